@@ -8,6 +8,8 @@
 #include "foundation/PathLookup.h"
 #include "workspace/SettingsFiles.h"
 #include "app/StartUp.h"
+#include "export/ExportFiles.h"
+#include "export/ListFiles.h"
 #include "export/Services.h"
 #include "platform/AtomicFile.h"
 #include "foundation/MasterTable.h"
@@ -19,6 +21,7 @@
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "foundation/SharedFile.h"
 #include "foundation/BookedLists.h"
 #include "foundation/BookingJournal.h"
@@ -117,6 +120,105 @@ RunFiles& runFiles()
 QString absoluteFile(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The script the run reads and the users who could have written it: a name
+// the script gives leads the run only as far as every one of them could go.
+// A script only the running user could have written leads anywhere.
+struct ScriptNames {
+    QString script;
+    filehandle::Writers writers;
+    bool judged = false; // another user could have written the script
+};
+ScriptNames& scriptNames()
+{
+    static ScriptNames names;
+    return names;
+}
+
+// How a name the script gives is used.
+enum class NamedUse { Read, WriteFile, WriteFolder };
+
+// Why the run does not use the name `path` the script gives as `use`: one
+// of the users who could have written the script could not read that file,
+// replace it (or make it), or write into that folder (one not there yet:
+// the nearest above it that is) himself. Words that name the file, the
+// script and that user; empty where every one of them could.
+QString scriptNameRefusal(const QString& path, NamedUse use)
+{
+    const ScriptNames& names = scriptNames();
+    if (!names.judged || path.trimmed().isEmpty())
+        return {};
+    const QString file = absoluteFile(path);
+    if (settings::othersLinkOnTheWay(file))
+        return {};
+    QString who;
+    switch (use) {
+    case NamedUse::Read:
+        // What stands there instead of a plain file (a link, a folder, a
+        // pipe) is the reader's to name.
+        if (const QFileInfo info(file); info.isSymLink() || !info.isFile())
+            break;
+        who = filehandle::writerWhoMayNot(names.writers, file, filehandle::Access::Read);
+        break;
+    case NamedUse::WriteFolder: {
+        QString judged = file;
+        while (!QFileInfo::exists(judged) && QFileInfo(judged).path() != judged)
+            judged = QFileInfo(judged).path();
+        who = filehandle::writerWhoMayNot(names.writers, judged, filehandle::Access::Write);
+        break;
+    }
+    case NamedUse::WriteFile:
+        if (filehandle::writersMayReplace(names.writers, file))
+            break;
+        // Who may not write into its folder, else who may not write the
+        // file (a folder whose sticky bit keeps it from him).
+        who = filehandle::writerWhoMayNot(names.writers, QFileInfo(file).path(), filehandle::Access::Write);
+        if (who.isEmpty())
+            who = filehandle::writerWhoMayNot(names.writers, file, filehandle::Access::Write);
+        if (who.isEmpty())
+            who = filehandle::userName(names.writers.owner);
+        break;
+    }
+    if (who.isEmpty())
+        return {};
+    const QString native = QDir::toNativeSeparators(file);
+    const QString script = QDir::toNativeSeparators(names.script);
+    switch (use) {
+    case NamedUse::Read:
+        return QStringLiteral("%1 wird nicht gelesen: Der Name steht in der Batch-Datei %2, die auch ein anderer "
+                              "Benutzer schreiben darf (%3), der diese Datei selbst nicht lesen darf")
+            .arg(native, script, who);
+    case NamedUse::WriteFolder:
+        return QStringLiteral("In den Ordner %1 wird nicht geschrieben: Der Name steht in der Batch-Datei %2, die auch "
+                              "ein anderer Benutzer schreiben darf (%3), der selbst nicht in diesen Ordner schreiben darf")
+            .arg(native, script, who);
+    case NamedUse::WriteFile:
+        break;
+    }
+    return QStringLiteral("%1 wird nicht geschrieben: Der Name steht in der Batch-Datei %2, die auch ein anderer "
+                          "Benutzer schreiben darf (%3), der diese Datei selbst nicht ersetzen darf")
+        .arg(native, script, who);
+}
+
+} // namespace
+
+QString BatchScriptWriteRefusal(const QString& path, bool folder)
+{
+    return scriptNameRefusal(path, folder ? NamedUse::WriteFolder : NamedUse::WriteFile);
+}
+
+namespace {
+
+// A name the script gives that the run does not use is named as the
+// line's error; false then.
+bool scriptNameUsable(const QString& path, NamedUse use)
+{
+    const QString refusal = scriptNameRefusal(path, use);
+    if (refusal.isEmpty())
+        return true;
+    ReportOrderError(QStringLiteral("Name aus der Batch-Datei nicht verwendet:"), refusal);
+    return false;
 }
 
 // Where "SPEICHERN" and "VERBUCHEN" save the order: the order's name with
@@ -529,6 +631,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             AddOrderErrorLine(BatchErrors, OrderErrorLine(QStringLiteral("Datei ist nicht vorhanden:"), argument));
             return false;
         }
+        if (!scriptNameUsable(OrderFileDiskPath(argument), NamedUse::Read))
+            return false;
         OrderErrorFlag = false;
         OrderFileRead(argument);
         Frame().BatchImportName = FileNameNoExt(argument);
@@ -566,6 +670,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return true;
     }
     if (command == QLatin1String("CSV_DATEI")) {
+        if (!argument.trimmed().isEmpty() && !scriptNameUsable(absoluteFile(ToDiskPath(argument)), NamedUse::Read))
+            return false;
         b.CsvFile = argument;
         return true;
     }
@@ -712,6 +818,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         // The order number may lead anywhere ("../x"); the log shows where.
         const QString path = orderSavePath();
         logLine(QStringLiteral("Auftrag speichern: ") + path);
+        if (!scriptNameUsable(path, NamedUse::WriteFile))
+            return false;
         if (const QString foreign = foreignOrderFile(path, false); !foreign.isEmpty()) {
             if (const QString refusal = keepBookedOrderAside(path); !refusal.isEmpty()) {
                 ReportOrderError(QStringLiteral("Speichern nicht möglich:"), refusal);
@@ -743,6 +851,20 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
     // An export line is done when its writer put a file in place; a refusal
     // (the order not optimised) or a failure fails it with the reason logged.
     const QString exportLine = command + QLatin1Char('=') + argument;
+    if (!argument.trimmed().isEmpty()) {
+        static const QStringList lists{QStringLiteral("EXPORT CSV"), QStringLiteral("EXPORT TEILELISTE"),
+                                       QStringLiteral("EXPORT PLATTENLISTE")};
+        static const QStringList sawFiles{QStringLiteral("EXPORT ALTENDORF"), QStringLiteral("EXPORT HOLZMA")};
+        static const QStringList planFolders{QStringLiteral("EXPORT DXF"), QStringLiteral("EXPORT JPG")};
+        if (lists.contains(command) && !scriptNameUsable(ListTargetPath(ListHomeFolder(), argument), NamedUse::WriteFile))
+            return false;
+        if (sawFiles.contains(command) && !scriptNameUsable(ToDiskPath(ExportPathInHome(argument)), NamedUse::WriteFile))
+            return false;
+        if (planFolders.contains(command) &&
+            !scriptNameUsable(ToDiskPath(IsRelativePath(argument) ? JoinPath(Program().HomeDirectory, argument) : argument),
+                              NamedUse::WriteFolder))
+            return false;
+    }
     if (command == QLatin1String("EXPORT CSV")) {
         return RunBatchExport(exportLine, [&] {
             if (MainSettings().Sondereinstellung == QLatin1String("RIR"))
@@ -790,7 +912,11 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                              folder.isEmpty() ? ParseScriptLine(line).argument : folder);
             return false;
         }
+        if (!scriptNameUsable(disk, NamedUse::WriteFolder))
+            return false;
         settings::set(QStringLiteral("PDF_Pfad"), folder);
+        // The folder is now the script's word, judged by its writers.
+        settings::setOrigin(QStringLiteral("PDF_Pfad"), {scriptNames().script, scriptNames().writers});
         return true;
     }
     if (command == QLatin1String("PDF SCHNITTPLAN")) {
@@ -851,6 +977,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         // The booking saves the order where "SPEICHERN" saves it, and never
         // over a file that is not this order of this run.
         const QString path = orderSavePath();
+        if (!scriptNameUsable(path, NamedUse::WriteFile))
+            return false;
         // A booked order of an earlier run there is kept aside once nothing
         // else stands in the way of this booking.
         const QString foreign = foreignOrderFile(path, true);
@@ -1135,9 +1263,11 @@ bool CopyFileCommand(const QString& argument, QString* copiedTo)
     const QString from = DiskPath(copy.source);
     if (!QFileInfo(from).isFile())
         return refused(QStringLiteral("Die Quelle %1 ist nicht vorhanden.").arg(copy.source));
+    const QString to = DiskPath(copy.target);
+    if (!scriptNameUsable(from, NamedUse::Read) || !scriptNameUsable(to, NamedUse::WriteFile))
+        return false;
     // The copy replaces the target only once it is complete: a failed copy
     // keeps the old target.
-    const QString to = DiskPath(copy.target);
     const atomicfile::WriteResult copied = atomicfile::copyFile(from, to);
     if (copied && copiedTo)
         *copiedTo = QFileInfo(to).absoluteFilePath();
@@ -1299,6 +1429,7 @@ bool RunBatchScript(const QString& scriptFile)
     b = BatchState();
     exitCode = 0;
     Program().BatchRunning = true;
+    scriptNames() = ScriptNames();
 
     // 1. The script.
     const QString scriptPath = QFileInfo(DiskPath(scriptFile)).absoluteFilePath();
@@ -1316,6 +1447,12 @@ bool RunBatchScript(const QString& scriptFile)
     }
     QString refusal;
     const QStringList lines = ScriptLines(script.readAll(), &refusal);
+    {
+        ScriptNames& names = scriptNames();
+        names.script = scriptPath;
+        names.writers = filehandle::writersOf(script.handle());
+        names.judged = !filehandle::onlyRunningUser(names.writers);
+    }
     script.close();
     if (!refusal.isEmpty()) {
         std::fprintf(stderr, "Batch-Datei %s wird nicht ausgeführt: %s\n", scriptPath.toLocal8Bit().constData(),
@@ -1416,8 +1553,13 @@ bool RunBatchScript(const QString& scriptFile)
     if (!b.LogFile.isEmpty() && b.LogFile.toUpper() != QLatin1String("N")) {
         const QString name = ToDiskPath(b.LogFile);
         const QString path = IsRelativePath(name) ? JoinDiskPath(homeFolder(), name) : name;
-        AppendLogFile(path, true, false);
-        if (!LogFileIsOpen()) {
+        if (const QString refused = scriptNameRefusal(path, NamedUse::WriteFile); !refused.isEmpty()) {
+            logError = refused;
+            std::fprintf(stderr, "%s\n", logError.toLocal8Bit().constData());
+        } else {
+            AppendLogFile(path, true, false);
+        }
+        if (logError.isEmpty() && !LogFileIsOpen()) {
             logError = QStringLiteral("Protokolldatei %1 kann nicht geöffnet werden: %2").arg(path, LogOpenError());
             std::fprintf(stderr, "%s\n", logError.toLocal8Bit().constData());
         }

@@ -94,6 +94,11 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QS
 // makes - up to a line that turns to another order.
 // Empty when each can be written.
 QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& linesAfter, int firstLineNumber);
+// Why the running script may not lead a write to `path` (a file, or with
+// `folder` into a folder): one of the users who could have written the
+// script could not do that himself. Empty where every one of them could,
+// and for a script only the running user could have written.
+QString BatchScriptWriteRefusal(const QString& path, bool folder);
 // A script line's command (upper case) and argument, blanks around the
 // command word and around "=" left out.
 struct BatchScriptLine {

@@ -82,16 +82,22 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
         if (!hindrance.isEmpty())
             hindrances << (forLine.isEmpty() ? hindrance : forLine + QStringLiteral(": ") + hindrance);
     };
-    const auto look = [&](const QString& path, bool folder, const QString& forLine) {
-        if (once((folder ? QStringLiteral("D:") : QStringLiteral("F:")) + QDir::cleanPath(path)))
-            add(forLine, folder ? atomicfile::folderWriteHindrance(path) : atomicfile::writeHindrance(path));
+    // `byScript`: the script named the place (judged by its writers too).
+    const auto look = [&](const QString& path, bool folder, const QString& forLine, bool byScript) {
+        if (!once((folder ? QStringLiteral("D:") : QStringLiteral("F:")) + QDir::cleanPath(path)))
+            return;
+        QString hindrance = folder ? atomicfile::folderWriteHindrance(path) : atomicfile::writeHindrance(path);
+        if (hindrance.isEmpty() && byScript)
+            hindrance = BatchScriptWriteRefusal(path, folder);
+        add(forLine, hindrance);
     };
     if (!orderFile.isEmpty())
-        look(orderFile, false, QString());
+        look(orderFile, false, QString(), true);
     // Where the documents and the plan files go as the lines come to them:
     // a "PDF DIR" line on the way moves the documents, an "EXPORT DXF" or
     // "EXPORT JPG" line the plan files.
     std::optional<QString> pdfFolder;
+    bool documentsByScript = false;
     QString dxfFolder = Batch().DxfExportDir;
     QString jpgFolder = Batch().JpgExportDir;
     const QString orderName = FileNameNoExt(Order().CurrentOrderFile);
@@ -125,7 +131,7 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
             for (const resultline::PlanView& plan : resultline::parseResult(Order().OptimisationResult).plans)
                 boards += std::max(1, int(plan.header.count));
             for (int number = 1; number <= boards; ++number)
-                look(ToDiskPath(BoardPlanFilePath(folder, orderName, number, extension)), false, forLine);
+                look(ToDiskPath(BoardPlanFilePath(folder, orderName, number, extension)), false, forLine, true);
         };
         if (parsed.command == QLatin1String("PDF DIR")) {
             // As the line sets PDF_Pfad ("$USER": the user's folder, empty as
@@ -133,35 +139,36 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
             pdfFolder = parsed.argument.isEmpty()         ? QString()
                         : argument == QLatin1String("$USER") ? Program().UserDirectory
                                                              : argument;
+            documentsByScript = true;
         } else if (parsed.command == QLatin1String("EXPORT DXF")) {
             dxfFolder = argument;
         } else if (parsed.command == QLatin1String("EXPORT JPG")) {
             jpgFolder = argument;
         } else if (parsed.command == QLatin1String("SPEICHERN")) {
             if (!orderFile.isEmpty())
-                look(orderFile, false, forLine);
+                look(orderFile, false, forLine, true);
         } else if (writesList(parsed.command) && !argument.trimmed().isEmpty()) {
-            look(ListTargetPath(ListHomeFolder(), argument), false, forLine);
+            look(ListTargetPath(ListHomeFolder(), argument), false, forLine, true);
         } else if (parsed.command == QLatin1String("EXPORT ALTENDORF")) {
             for (const QString& path : AltendorfExportTargets(argument))
-                look(path, false, forLine);
+                look(path, false, forLine, true);
         } else if (parsed.command == QLatin1String("EXPORT HOLZMA")) {
             for (const QString& path : PtxExportTargets(argument))
-                look(path, false, forLine);
+                look(path, false, forLine, true);
         } else if (parsed.command == QLatin1String("DATEI KOPIEREN")) {
             const CopyFileArgument copy = ParseCopyFileArgument(argument);
             if (!copy.refusal.isEmpty())
                 add(forLine, copy.refusal);
             else
-                look(QFileInfo(DiskPath(copy.target)).absoluteFilePath(), false, forLine);
+                look(QFileInfo(DiskPath(copy.target)).absoluteFilePath(), false, forLine, true);
         } else if (writesDocument(parsed.command)) {
             // The batch's documents are of the letter "$": into the PDF folder.
             const DocumentFolder place = DocumentFolderFor(QStringLiteral("$"), false, pdfFolder);
             if (place.folder.isEmpty()) {
                 if (once(QStringLiteral("S:") + place.setting))
-                    add(forLine, place.missing + QLatin1Char(' ') + place.setting);
+                    add(forLine, place.refused.isEmpty() ? place.missing + QLatin1Char(' ') + place.setting : place.refused);
             } else {
-                look(place.folder, true, forLine);
+                look(place.folder, true, forLine, documentsByScript);
                 // The documents of the line, by the pages they are printed
                 // on (the plans of single boards get new numbers each run).
                 TPDF_Form& form = PDF_Form();
@@ -177,7 +184,7 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
                     pages << &form.Mengenliste;
                 }
                 for (const TPRPage* page : std::as_const(pages))
-                    look(QDir(place.folder).absoluteFilePath(DocumentFileName(*page)), false, forLine);
+                    look(QDir(place.folder).absoluteFilePath(DocumentFileName(*page)), false, forLine, documentsByScript);
             }
             if (parsed.command == QLatin1String("PDF SCHNITTPLAN")) {
                 planFiles(dxfFolder, QStringLiteral(".DXF"));

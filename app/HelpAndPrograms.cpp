@@ -253,9 +253,10 @@ QString exportList(bool cutList, bool fromMenu)
 {
     const int format = settings::index(cutList ? QStringLiteral("ZuschnittDateiformat") : QStringLiteral("Dateiformat"), 0);
     const QString folder = settings::text(cutList ? QStringLiteral("ZuschnittlistePfad") : QStringLiteral("AuflistePfad"));
+    const QString control = cutList ? QStringLiteral("ZuschnittlistePfad") : QStringLiteral("AuflistePfad");
     const QString pattern = cutList ? MainSettings().ZListe : MainSettings().AListe;
     QString file;
-    BuildExportFileName(folder, pattern, ListFileExtension(format), file, Order().CurrentOrderFile);
+    BuildExportFileName(folder, pattern, ListFileExtension(format), file, Order().CurrentOrderFile, control);
     if (file.isEmpty())
         return {};
     const bool written = cutList ? ExportCutList(file, QString())

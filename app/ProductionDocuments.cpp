@@ -17,6 +17,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "optimiser/OptimisationSetupDialog.h"
 #include "optimiser/PalletForm.h"
 #include "platform/Dialogs.h"
@@ -57,21 +58,47 @@ QString orderFilePath()
     return file.isEmpty() ? QString() : QFileInfo(ToDiskPath(file)).absoluteFilePath();
 }
 
-// The home folder, then the folder of a path setting (a folder that cannot be
-// entered leaves the home folder). False when that happened.
-bool enterFolder(const QString& setting)
+// The home folder, then the folder of a path setting, the value of the
+// setting `control` (a folder that cannot be entered, or one the file that
+// gave the setting may not lead the outputs to, leaves the home folder;
+// `refused` says why of the latter). False when that happened.
+bool enterFolder(const QString& setting, const QString& control, QString* refused = nullptr)
 {
     platform::setCurrentFolder(Program().HomeDirectory);
     if (setting.isEmpty())
         return true;
     const QString resolved = ResolvePathMacros(setting);
-    return !resolved.isEmpty() && platform::setCurrentFolder(ToDiskPath(resolved));
+    if (resolved.isEmpty())
+        return false;
+    if (const QString refusal = settings::folderRefusal(control, ToDiskPath(resolved)); !refusal.isEmpty()) {
+        if (refused)
+            *refused = refusal;
+        return false;
+    }
+    return platform::setCurrentFolder(ToDiskPath(resolved));
+}
+
+// Merged documents go into the PDF folder; one the settings may not lead
+// them to is said, and they go into the home folder.
+void enterPdfFolder()
+{
+    QString refused;
+    if (!enterFolder(settings::text(QStringLiteral("PDF_Pfad")), QStringLiteral("PDF_Pfad"), &refused) &&
+        !refused.isEmpty())
+        tellError(refused);
 }
 
 QString productionFolderSetting()
 {
     const QString workshop = settings::text(QStringLiteral("Werkstattpfad"));
     return workshop.isEmpty() ? settings::text(QStringLiteral("PDF_Pfad")) : workshop;
+}
+
+// The setting productionFolderSetting takes its folder from.
+QString productionFolderControl()
+{
+    return settings::text(QStringLiteral("Werkstattpfad")).isEmpty() ? QStringLiteral("PDF_Pfad")
+                                                                     : QStringLiteral("Werkstattpfad");
 }
 
 // ---- the hint window of a production run ----
@@ -207,7 +234,7 @@ int runExternal(const QString& settingName, const QString& name, const QStringLi
 
 QString MergePdfFiles(const QStringList& parts, const QString& name)
 {
-    enterFolder(settings::text(QStringLiteral("PDF_Pfad")));
+    enterPdfFolder();
     const QString target = QDir(platform::currentFolder()).absoluteFilePath(name + QStringLiteral(".PDF"));
     QStringList existing;
     for (const QString& part : parts)
@@ -243,7 +270,7 @@ void Report1Click(const QString& caption, int tag)
     out.MergePartLetter = QLatin1Char('1');
     out.MergeFileList.clear();
     out.MergeFileCount = 0;
-    enterFolder(settings::text(QStringLiteral("PDF_Pfad")));
+    enterPdfFolder();
     for (int rest = tag; rest != 0; rest /= 10000) {
         const int code = rest % 10000 - 1;
         PrintDocumentsByName(QStringLiteral("$"), QString::number(code) + QLatin1Char(':') + caption);
@@ -423,6 +450,7 @@ bool ProduceDocuments(bool secondSet)
         }
         progress(QStringLiteral("Daten für Fertigung speichern:"));
         const QString folder = productionFolderSetting();
+        const QString folderControl = productionFolderControl();
         if (!folder.isEmpty())
             progress(QStringLiteral("Verzeichnis: ") + folder);
         progress(QString());
@@ -443,9 +471,13 @@ bool ProduceDocuments(bool secondSet)
         }
         // A production folder that cannot be entered: the run goes on in the
         // home folder, but its files are not where the workshop looks.
-        const auto enterProductionFolder = [&folder] {
-            const QString missing = QStringLiteral("Verzeichnis nicht gefunden: ") + folder;
-            if (!enterFolder(folder) && !failedSteps().contains(missing))
+        // One the settings may not lead the outputs to: the same, and why.
+        const auto enterProductionFolder = [&folder, &folderControl] {
+            QString refused;
+            if (enterFolder(folder, folderControl, &refused))
+                return;
+            const QString missing = refused.isEmpty() ? QStringLiteral("Verzeichnis nicht gefunden: ") + folder : refused;
+            if (!failedSteps().contains(missing))
                 failedSteps() << missing;
         };
         for (int item : chosen) {
@@ -676,7 +708,7 @@ QString REFAExport1Click(bool fromMenu)
     QString file;
     BuildExportFileName(settings::text(QStringLiteral("RefaPfad")), MainSettings().REFAListe,
                         ListFileExtension(settings::index(QStringLiteral("MatDateiformat"), 0)), file,
-                        Order().CurrentOrderFile);
+                        Order().CurrentOrderFile, QStringLiteral("RefaPfad"));
     if (file.isEmpty())
         return {};
     if (!ExportMaterialDemand(file, Order().OptimisationResult))

@@ -24,6 +24,7 @@
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "platform/Dialogs.h"
 #include "platform/FileHandle.h"
 #include "reports/Services.h"
@@ -45,7 +46,9 @@ QStringList SawFileFolders()
             continue;
         const QFileInfo folder(DiskPath(ResolvePathMacros(value)));
         const QString path = QDir::cleanPath(folder.absoluteFilePath());
-        if (folder.isDir() && path != home && !folders.contains(path))
+        // Only where the settings may lead the program's writes.
+        if (folder.isDir() && path != home && !folders.contains(path) &&
+            settings::folderRefusal(QString::fromLatin1(key), path).isEmpty())
             folders << path;
     }
     return folders;

@@ -14,6 +14,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "workspace/ResultLine.h"
 #include "workspace/Sliver.h"
 #include "platform/Dialogs.h"
@@ -1172,6 +1173,13 @@ void WriteCpoutFiles(const QString& targetFile, const QString& orderFile, bool q
     if (Order().OptimisationResult.isEmpty()) {
         ReportExportRefused(QStringLiteral("Auftrag noch nicht optimiert"));
         return;
+    }
+    if (!cpoutFolder.isEmpty()) {
+        if (const QString refused = settings::folderRefusal(QStringLiteral("CPOUT_Pfad"), ToDiskPath(folder));
+            !refused.isEmpty()) {
+            ReportExportError(refused);
+            return;
+        }
     }
     if (cpoutFolder.isEmpty()) {
         QString reason;

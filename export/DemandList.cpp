@@ -13,6 +13,7 @@
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 #include "workspace/OrderReading.h"
@@ -22,7 +23,7 @@
 // ---- the file name ---------------------------------------------------------------------
 
 void BuildExportFileName(const QString& folder, const QString& pattern, const QString& extension, QString& fileName,
-                         const QString& source)
+                         const QString& source, const QString& control)
 {
     QString dir = folder.isEmpty() ? ListHomeFolder() : ToDiskPath(ResolvePathMacros(folder));
     QString name = FileNameNoExt(source);
@@ -46,6 +47,12 @@ void BuildExportFileName(const QString& folder, const QString& pattern, const QS
     name = WithExtension(name, ext);
     if (!QFileInfo(dir).isDir()) {
         ReportExportError(QStringLiteral("Das Verzeichnis kann nicht geöffnet werden.\r\n") + folder);
+        fileName.clear();
+        return;
+    }
+    if (const QString refused = control.isEmpty() || folder.isEmpty() ? QString() : settings::folderRefusal(control, dir);
+        !refused.isEmpty()) {
+        ReportExportError(refused);
         fileName.clear();
         return;
     }

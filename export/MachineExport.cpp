@@ -16,6 +16,7 @@
 #include "export/Services.h"
 #include "foundation/LibFiles.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
@@ -78,7 +79,7 @@ QString& MachineExportWorkingFolder()
     return folder;
 }
 
-QString AutoExportFileName()
+QString AutoExportFileName(QString* refused)
 {
     TExportDialogState& dialog = MaschinenExportDialog();
     QString name = dialog.FileName;
@@ -86,18 +87,40 @@ QString AutoExportFileName()
     if (ext != QLatin1String(".*") && !ext.isEmpty())
         name = WithExtension(name, ext);
     QString folder = settings::text(QStringLiteral("Werkstattpfad"));
+    // The setting that named the folder (the initial folder is the export
+    // folder's where one is set).
+    QString control;
     // With a workshop folder set, an automatic export always lands there,
     // also when an earlier export left a name with its folder.
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         name = nameOf(name);
-    else
+        control = QStringLiteral("Werkstattpfad");
+    } else {
         folder = dialog.InitialDir;
+        if (!settings::text(QStringLiteral("Exportpfad")).isEmpty())
+            control = QStringLiteral("Exportpfad");
+    }
     folder = ResolvePathMacros(folder);
-    if (folder.isEmpty() || !QFileInfo(ToDiskPath(folder)).isDir())
+    if (folder.isEmpty() || !QFileInfo(ToDiskPath(folder)).isDir()) {
         folder = QDir::currentPath(); // a folder that cannot be entered keeps the current one
+    } else if (!control.isEmpty()) {
+        if (const QString refusal = settings::folderRefusal(control, ToDiskPath(folder)); !refusal.isEmpty()) {
+            if (refused)
+                *refused = refusal;
+            return {};
+        }
+    }
     MachineExportWorkingFolder() = folder;
-    if (IsRelativePath(name))
+    if (IsRelativePath(name)) {
         name = JoinPath(folder, name);
+    } else if (const QString refusal = settings::folderRefusal(QStringLiteral("MaschinenExportdatei"),
+                                                               QFileInfo(ToDiskPath(name)).path());
+               !refusal.isEmpty()) {
+        // A name with its folder, as the settings file keeps the last one.
+        if (refused)
+            *refused = refusal;
+        return {};
+    }
     return name;
 }
 
@@ -119,7 +142,13 @@ bool RunMachineExport(bool automatic, int filterIndex)
         dialog.FilterIndex = 1;
 
     if (automatic) {
-        dialog.FileName = AutoExportFileName();
+        QString refused;
+        const QString name = AutoExportFileName(&refused);
+        if (!refused.isEmpty()) {
+            ReportExportError(refused);
+            return false;
+        }
+        dialog.FileName = name;
     } else {
         QString folder = FolderOfFile(dialog.FileName);
         if (folder.isEmpty())

@@ -28,5 +28,7 @@ QString& MachineExportWorkingFolder();
 // The target file of automatic mode: the dialog's file name with the entry's
 // extension (unless ".*"), a name without folder taken in the workshop folder
 // (Werkstattpfad, else the dialog's initial folder; the current folder when
-// that cannot be entered). Sets MachineExportWorkingFolder().
-QString AutoExportFileName();
+// that cannot be entered). Sets MachineExportWorkingFolder(). Empty, with
+// `refused` saying why, where the file that gave the folder's setting may
+// not lead the export there (see settings::folderRefusal).
+QString AutoExportFileName(QString* refused = nullptr);

@@ -14,6 +14,7 @@
 #include "foundation/LibFiles.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "platform/Dialogs.h"
 #include "workspace/QuantityLists.h"
 
@@ -131,6 +132,14 @@ bool RunOrderExport(bool automatic)
     if (!orderName.isEmpty())
         dialog.FileName = FolderOfFile(dialog.FileName) + FileNameNoExt(orderName);
     if (automatic) {
+        // The folder of the last name, as the settings file keeps it.
+        if (const QString folder = FolderOfFile(dialog.FileName); !folder.isEmpty()) {
+            if (const QString refused = settings::folderRefusal(QStringLiteral("Exportdatei"), ToDiskPath(folder));
+                !refused.isEmpty()) {
+                ReportExportError(refused);
+                return false;
+            }
+        }
         ExportSchelling(dialog.FileName, true);
     } else {
         const QString exportFolder = settings::text(QStringLiteral("Exportpfad"));

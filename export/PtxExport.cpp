@@ -23,6 +23,7 @@
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "masterdata/MasterDataCheck.h"
 #include "platform/Dialogs.h"
 #include "workspace/OrderReading.h"
@@ -296,8 +297,15 @@ void ExportPtxOrScm(const QString& target, const QString& format, bool automatic
             for (const QString& path : sawFilesOf(fileName, false, QString()))
                 set.add(path, bytes);
             const QString baz = settings::text(QStringLiteral("BAZPfad"));
-            if (!baz.isEmpty())
-                base = JoinPath(ResolvePathMacros(baz), nameOf(base));
+            if (!baz.isEmpty()) {
+                const QString folder = ResolvePathMacros(baz);
+                if (const QString refused = settings::folderRefusal(QStringLiteral("BAZPfad"), ToDiskPath(folder));
+                    !refused.isEmpty()) {
+                    ReportExportError(QStringLiteral("Keine PTX-Datei geschrieben: ") + refused);
+                    return;
+                }
+                base = JoinPath(folder, nameOf(base));
+            }
             if (!CommitExportFiles(set))
                 return;
         }

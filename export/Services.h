@@ -60,9 +60,11 @@ bool ExportMasterData(int kind, const QString& fileName);
 // optimiert" when the result list is empty.
 bool ExportMaterialDemand(QString& fileName, const QStringList& result);
 // Folder (empty: the home folder) + source name with the pattern applied +
-// extension, as a full path; empty (reported) when the folder does not exist.
+// extension, as a full path; empty (reported) when the folder does not exist,
+// and when the file that gave the setting `control` (the folder's value) may
+// not lead the list there (see settings::folderRefusal).
 void BuildExportFileName(const QString& folder, const QString& pattern, const QString& extension,
-                         QString& fileName, const QString& source);
+                         QString& fileName, const QString& source, const QString& control = {});
 // A name without folder lands in the home folder.
 bool ExportPurchaseListCsv(const QString& target);
 bool ExportRawMaterialListCsv(const QString& target);

@@ -6,6 +6,7 @@
 #include "platform/LibText.h"
 #include "foundation/Grid.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "foundation/SharedFile.h"
 #include "foundation/StringGrid.h"
 #include "platform/ProgramState.h"
@@ -371,8 +372,11 @@ QString pdfCounterFolder(const QString& folderWhenUnset)
     QString folder = setting.isEmpty() ? folderWhenUnset : QString();
     if (!setting.isEmpty()) {
         const QString disk = FindFileNoCase(ResolveFolderSetting(setting));
+        const QString refused = disk.isEmpty() ? QString() : settings::folderRefusal(QStringLiteral("PDF_Pfad"), disk);
         if (disk.isEmpty() || !QFileInfo(disk).isDir())
             platform::showMessage(QStringLiteral("PDF-Pfad nicht gefunden:\r\n") + setting);
+        else if (!refused.isEmpty())
+            platform::showMessage(QStringLiteral("PDF-Pfad wird nicht verwendet:\r\n") + refused);
         else
             folder = disk;
     }

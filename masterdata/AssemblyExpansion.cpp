@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,15 @@ QStringList& openLibraries()
 {
     static QStringList list;
     return list;
+}
+
+// Beside the open libraries, the users who could have written each formula
+// file being expanded (none: the grid was made here): a library a file
+// names is read only where every one of them could read it himself.
+std::vector<std::optional<filehandle::Writers>>& libraryNamers()
+{
+    static std::vector<std::optional<filehandle::Writers>> namers;
+    return namers;
 }
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
@@ -610,16 +620,24 @@ void ExpandLibraryAssembly(const QString& name, const QString& countText, const 
     }
     QVector<TAssemblyGridBlock> blocks;
     QString why;
-    if (!ReadAssemblyFile(disk, QStringLiteral("WKA"), blocks, &why) || blocks.isEmpty()) {
-        platform::showMessage(path + QStringLiteral(" kann nicht gelesen werden"));
+    const std::optional<filehandle::Writers> namedBy =
+        libraryNamers().empty() ? std::nullopt : libraryNamers().back();
+    filehandle::Writers writers;
+    if (!ReadAssemblyFile(disk, QStringLiteral("WKA"), blocks, &why, namedBy ? &*namedBy : nullptr, &writers) ||
+        blocks.isEmpty()) {
+        // A library the naming file's writers could not read is named with why.
+        platform::showMessage(path + QStringLiteral(" kann nicht gelesen werden") +
+                              (why.isEmpty() ? QString() : QStringLiteral(":\r\n") + why));
         return;
     }
     GridModel library;
     ApplyAssemblyGridBlock(blocks.first(), library);
     openLibraries().append(key);
+    libraryNamers().push_back(writers);
     notes().libraries.append(name);
     ExpandAssemblyFormulas(library, TextToInt(countText), heading, identifier);
     notes().libraries.removeLast();
+    libraryNamers().pop_back();
     openLibraries().removeLast();
 }
 
@@ -629,6 +647,7 @@ void expandFormulaGrid(int count, const QString& heading)
 {
     TAssemblyWorkspace& w = AssemblyWorkspace();
     openLibraries().clear();
+    libraryNamers().assign(1, w.BGRFormelnWriters);
     if (!w.BGRFormelnDateiname.isEmpty()) {
         const QString disk = FindFileNoCase(AbsoluteFromKelvaPath(w.BGRFormelnDateiname));
         if (!disk.isEmpty())
@@ -637,6 +656,7 @@ void expandFormulaGrid(int count, const QString& heading)
     ExpansionLevel() = -1;
     ExpandAssemblyFormulas(w.BGRFormelGrid, count, heading, InputIdentifier());
     openLibraries().clear();
+    libraryNamers().clear();
 }
 } // namespace
 

@@ -129,6 +129,8 @@ TAssemblyWorkspace& AssemblyWorkspace()
 
 void ResetAssemblyGrids(TAssemblyWorkspace& w)
 {
+    w.BGRDatenWriters.reset();
+    w.BGRFormelnWriters.reset();
     designColumns(w.BgrMaterialGrid,
                   {QStringLiteral("Bezeichnung"), QStringLiteral("Typ"), QStringLiteral("Material"), QStringLiteral("Eing")},
                   {110, 70, 110, 40});
@@ -354,14 +356,19 @@ bool ParseAssemblyFile(const QString& text, const QString& kind, QVector<TAssemb
     return true;
 }
 
-bool ReadAssemblyFile(const QString& path, const QString& kind, QVector<TAssemblyGridBlock>& blocks, QString* error)
+bool ReadAssemblyFile(const QString& path, const QString& kind, QVector<TAssemblyGridBlock>& blocks, QString* error,
+                      const filehandle::Writers* namedBy, filehandle::Writers* writers)
 {
     QFile f;
-    if (const int opened = filehandle::openToRead(f, ToDiskPath(path)); opened != 0) {
+    const QString disk = ToDiskPath(path);
+    if (const int opened = namedBy ? filehandle::openNamedToRead(*namedBy, f, disk) : filehandle::openToRead(f, disk);
+        opened != 0) {
         if (error)
-            *error = filehandle::openReason(opened, ToDiskPath(path));
+            *error = filehandle::openReason(opened, disk);
         return false;
     }
+    if (writers)
+        *writers = filehandle::writersOf(int(f.handle()));
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(f.readAll());
     if (decoder.hasError()) {
@@ -422,13 +429,18 @@ bool SaveAssemblyData()
 namespace {
 // Reads a file of the tab to load it: its full path becomes the shown name;
 // when it cannot be read the name is emptied and, with messages, the user told.
+// `writers` gets the users who could have written the file (the grids keep
+// theirs when it could not be read).
 bool readForLoad(const QString& fileName, const QString& kind, int blocksNeeded, QString& shownName, bool messages,
-                 QVector<TAssemblyGridBlock>& blocks)
+                 QVector<TAssemblyGridBlock>& blocks, std::optional<filehandle::Writers>& writers)
 {
     shownName = AbsoluteFromKelvaPath(fileName);
     QString why;
-    if (ReadAssemblyFile(shownName, kind, blocks, &why) && blocks.size() >= blocksNeeded)
+    filehandle::Writers read;
+    if (ReadAssemblyFile(shownName, kind, blocks, &why, nullptr, &read) && blocks.size() >= blocksNeeded) {
+        writers = read;
         return true;
+    }
     if (messages)
         platform::showMessage(shownName + QStringLiteral(" kann nicht gelesen werden"));
     shownName.clear();
@@ -440,7 +452,7 @@ void LoadAssemblyData(const QString& fileName, bool messages)
 {
     TAssemblyWorkspace& w = AssemblyWorkspace();
     QVector<TAssemblyGridBlock> blocks;
-    if (readForLoad(fileName, QStringLiteral("BKA"), 2, w.BGRDatenDateiname, messages, blocks)) {
+    if (readForLoad(fileName, QStringLiteral("BKA"), 2, w.BGRDatenDateiname, messages, blocks, w.BGRDatenWriters)) {
         ApplyAssemblyGridBlock(blocks.at(0), w.BgrMaterialGrid);
         ApplyAssemblyGridBlock(blocks.at(1), w.BgrWerteGrid);
         shapeDataGrids(w);
@@ -469,6 +481,7 @@ void NewAssemblyData()
     w.BgrMaterialGrid.SetRows(0);
     w.BgrWerteGrid.SetRows(0);
     w.BGRDatenDateiname.clear();
+    w.BGRDatenWriters.reset();
     AssemblyModifiedFlags().Data = false;
     ShowValuePicture(0);
     changed();
@@ -496,7 +509,8 @@ void LoadAssemblyFormulas(const QString& fileName, bool messages)
 {
     TAssemblyWorkspace& w = AssemblyWorkspace();
     QVector<TAssemblyGridBlock> blocks;
-    if (readForLoad(fileName, QStringLiteral("WKA"), 1, w.BGRFormelnDateiname, messages, blocks)) {
+    if (readForLoad(fileName, QStringLiteral("WKA"), 1, w.BGRFormelnDateiname, messages, blocks,
+                    w.BGRFormelnWriters)) {
         ApplyAssemblyGridBlock(blocks.at(0), w.BGRFormelGrid);
         if (w.BGRFormelGrid.Cols() < AssemblyFormulaColumns)
             w.BGRFormelGrid.SetCols(AssemblyFormulaColumns);
@@ -525,6 +539,7 @@ void NewAssemblyFormulas()
     TAssemblyWorkspace& w = AssemblyWorkspace();
     w.BGRFormelGrid.SetRows(0);
     w.BGRFormelnDateiname.clear();
+    w.BGRFormelnWriters.reset();
     AssemblyModifiedFlags().Formulas = false;
     ShowFormulaPicture();
     changed();
@@ -554,7 +569,12 @@ void ShowValuePicture(int row)
     w.BGRImageHint.clear();
     if (w.BgrWerteGrid.ValidRow(row) && !w.BgrWerteGrid.CellText(5, row).isEmpty()) {
         w.BGRImageHint = AbsoluteFromKelvaPath(w.BgrWerteGrid.CellText(5, row));
-        picturefile::read(ToDiskPath(w.BGRImageHint), w.BGRImage); // a picture that does not load stays empty
+        // A picture that does not load stays empty; one the data file's
+        // writers could not read themselves is named.
+        const QString disk = ToDiskPath(w.BGRImageHint);
+        const int error = picturefile::read(disk, w.BGRImage, w.BGRDatenWriters ? &*w.BGRDatenWriters : nullptr);
+        if (error == filehandle::kBeyondWriters)
+            platform::showNotice(picturefile::reason(error, disk), platform::Icon::Warning);
     }
     changed();
 }

@@ -25,6 +25,7 @@
 // gelesen werden" and is made anew in this program.
 
 #include "foundation/Grid.h"
+#include "platform/FileHandle.h"
 
 #include <QImage>
 #include <QListWidget>
@@ -32,6 +33,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 // Formula-grid columns.
 enum AssemblyFormulaColumn {
@@ -56,6 +58,10 @@ struct TAssemblyWorkspace {
     // of the formula file. Their hints are the paths tried.
     QImage BGRImage, BGRImage2;
     QString BGRImageHint, BGRImage2Hint;
+    // The users who could have written the *.BKA and the *.WKA file loaded:
+    // a picture or a library the grids name is read only where every one of
+    // them could read it himself. None for grids made here.
+    std::optional<filehandle::Writers> BGRDatenWriters, BGRFormelnWriters;
     // The view refreshes file names and pictures when told.
     std::function<void()> Changed;
 };
@@ -90,8 +96,12 @@ QString FormatAssemblyFile(const QString& kind, const QVector<TAssemblyGridBlock
 bool ParseAssemblyFile(const QString& text, const QString& kind, QVector<TAssemblyGridBlock>& blocks,
                        QString* error = nullptr);
 // Reads and parses a file on disk (a stored path); false with the reason.
+// With `namedBy` the name came from another file of the folder and leads
+// only as far as its writers could go (filehandle::openNamedToRead); with
+// `writers`, also the users who could have written the file read.
 bool ReadAssemblyFile(const QString& path, const QString& kind, QVector<TAssemblyGridBlock>& blocks,
-                      QString* error = nullptr);
+                      QString* error = nullptr, const filehandle::Writers* namedBy = nullptr,
+                      filehandle::Writers* writers = nullptr);
 
 // ---- load, save, new ----
 bool SaveAssemblyData();

@@ -20,6 +20,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "masterdata/ExcelImport.h"
 #include "masterdata/ImportDefinition.h"
 #include "masterdata/ImportForm.h"
@@ -519,6 +520,8 @@ QString archiveFolderRefusal(const QString& folder, const QString& source)
                               "\"Archiv:\" einen Ordner eintragen.")
             .arg(native, what.isEmpty() ? QStringLiteral("eine Datei") : what);
     }
+    if (const QString refused = settings::folderRefusal(QStringLiteral("Archivpfad"), folder); !refused.isEmpty())
+        return refused;
     struct stat from {};
     const QString dropFolder = QFileInfo(source).absolutePath();
     if (::stat(QFile::encodeName(dropFolder).constData(), &from) == 0 && from.st_dev == archive.st_dev &&

@@ -6,11 +6,13 @@
 #include "workspace/OrderModel.h"
 #include "workspace/PathMacros.h"
 #include "workspace/SettingsFiles.h"
+#include "foundation/LibFiles.h"
 #include "foundation/MasterTable.h"
 #include "platform/LibText.h"
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "optimiser/ClassicHooks.h"
 #include "optimiser/OptimisationProfiles.h"
 #include "optimiser/OptimisationRun.h"
@@ -765,6 +767,13 @@ void TOptForm::BB_OptimierungRightClick()
     }
     const QString base = QFileInfo(QString(orderFile).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
     QString folder = ResolvePathMacros(settings::text(QStringLiteral("Exportpfad")));
+    if (const QString refused = settings::text(QStringLiteral("Exportpfad")).isEmpty()
+                                    ? QString()
+                                    : settings::folderRefusal(QStringLiteral("Exportpfad"), ToDiskPath(folder));
+        !refused.isEmpty()) {
+        platform::showMessage(QStringLiteral("Zuschnittliste wurde nicht erstellt:\r\n") + refused);
+        return;
+    }
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('\\');
     const QString path = folder + base + QStringLiteral(".CSV");

@@ -12,6 +12,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "foundation/SharedFile.h"
 #include "foundation/StringGrid.h"
 #include "platform/Dialogs.h"
@@ -66,13 +67,26 @@ QString homeFolderOnDisk()
 
 // The folder a folder setting names (macros resolved, a relative one in the
 // home folder), absolute on disk; empty when it is no folder.
-QString settingFolder(const QString& setting)
+// The folder the value `setting` of the setting `control` names (macros
+// resolved, a relative one in the home folder); empty where there is none,
+// and where the file that gave the value may not lead the documents there
+// (`refused` says why, see settings::folderRefusal).
+QString settingFolder(const QString& control, const QString& setting, QString* refused = nullptr)
 {
     const QString folder = ResolvePathMacros(setting);
     if (folder.isEmpty())
         return QString();
     const QString disk = ToDiskPath(IsRelativePath(folder) ? JoinPath(homeFolderOnDisk(), folder) : folder);
-    return QFileInfo(disk).isDir() ? QDir(disk).absolutePath() : QString();
+    if (!QFileInfo(disk).isDir())
+        return QString();
+    // Without a control the caller judges the folder itself.
+    if (const QString refusal = control.isEmpty() ? QString() : settings::folderRefusal(control, disk);
+        !refusal.isEmpty()) {
+        if (refused)
+            *refused = refusal;
+        return QString();
+    }
+    return QDir(disk).absolutePath();
 }
 
 // The screen grid's display column i (0-based) as the tables read it.
@@ -262,7 +276,12 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
     const DocumentFolder place = DocumentFolderFor(letter, tablet);
     QString target = place.folder;
     if (target.isEmpty()) {
-        folderMissing(place.missing, place.setting);
+        if (!place.refused.isEmpty())
+            folderMissing(tablet ? QStringLiteral("SchnittplanMobil-Pfad wird nicht verwendet:")
+                                 : QStringLiteral("PDF-Pfad wird nicht verwendet:"),
+                          place.refused);
+        else
+            folderMissing(place.missing, place.setting);
         target = homeFolderOnDisk();
     }
     frame.Folder = target;
@@ -284,19 +303,28 @@ void BeginPdfDocument(const QString& letter, TPRPage& page, const QString& name)
 DocumentFolder DocumentFolderFor(const QString& letter, bool tablet, const std::optional<QString>& pdfFolder)
 {
     DocumentFolder place;
-    const QString pdf = pdfFolder ? *pdfFolder : settings::text(QStringLiteral("PDF_Pfad"));
+    QString control = QStringLiteral("PDF_Pfad");
     const QString mobile = settings::text(QStringLiteral("SPMobil_Pfad"));
     if (tablet && !mobile.isEmpty()) {
+        control = QStringLiteral("SPMobil_Pfad");
         place.setting = mobile;
         place.missing = QStringLiteral("SchnittplanMobil-Pfad nicht gefunden:");
     } else {
-        if (letter.startsWith(QLatin1Char('W')))
+        if (letter.startsWith(QLatin1Char('W'))) {
             place.setting = settings::text(QStringLiteral("Werkstattpfad"));
-        if (place.setting.isEmpty())
-            place.setting = pdf;
+            control = QStringLiteral("Werkstattpfad");
+        }
+        if (place.setting.isEmpty()) {
+            place.setting = pdfFolder ? *pdfFolder : settings::text(QStringLiteral("PDF_Pfad"));
+            control = QStringLiteral("PDF_Pfad");
+        }
         place.missing = QStringLiteral("PDF-Pfad nicht gefunden:");
     }
-    place.folder = place.setting.isEmpty() ? homeFolderOnDisk() : settingFolder(place.setting);
+    // A folder still to be set by a script line is judged by the script's
+    // writers where the line is looked at, not by those of the settings.
+    const bool fromScript = pdfFolder && control == QLatin1String("PDF_Pfad");
+    place.folder = place.setting.isEmpty() ? homeFolderOnDisk()
+                                           : settingFolder(fromScript ? QString() : control, place.setting, &place.refused);
     return place;
 }
 

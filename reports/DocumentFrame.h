@@ -120,6 +120,9 @@ struct DocumentFolder {
     QString folder;  // absolute, on disk; empty when the folder set is not there
     QString setting; // the setting's text that chose it (empty: none set, the home folder)
     QString missing; // the notice for a folder set that is not there
+    // Why the folder set is not used (empty folder): the file that gave the
+    // setting may not lead the documents there (see settings::folderRefusal).
+    QString refused;
 };
 DocumentFolder DocumentFolderFor(const QString& letter, bool tablet,
                                  const std::optional<QString>& pdfFolder = std::nullopt);

@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <optional>
 namespace {
 
 QString boolField(const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -526,6 +527,20 @@ QString LabelFontLine()
            QString::number(t.FontStyle);
 }
 
+namespace {
+std::optional<filehandle::Writers>& labelFileWriters()
+{
+    static std::optional<filehandle::Writers> writers;
+    return writers;
+}
+} // namespace
+
+const filehandle::Writers* LabelFileWriters()
+{
+    const std::optional<filehandle::Writers>& writers = labelFileWriters();
+    return writers ? &*writers : nullptr;
+}
+
 bool ReadLabelFile(const QString& fileName)
 {
     Tfo_etikettendef& d = fo_etikettendef();
@@ -537,6 +552,7 @@ bool ReadLabelFile(const QString& fileName)
         reason = opened != ENOENT ? filehandle::openReason(opened, ToDiskPath(fileName))
                                   : QStringLiteral("Die Datei ist nicht vorhanden.");
     } else {
+        labelFileWriters() = filehandle::writersOf(int(file.handle()));
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
             reason = atomicfile::germanReason(file.errorString());

@@ -23,6 +23,10 @@
 #include <functional>
 #include <string_view>
 
+namespace filehandle {
+struct Writers;
+}
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -116,6 +120,10 @@ QString& LabelPrinterName();
 // Loads a label file into the designer; false (after the German notice) when
 // it could not be read completely.
 bool ReadLabelFile(const QString& fileName);
+// The users who could have written the label file the designer holds (read
+// last): a picture its text names is read only where every one of them could
+// read it himself. None before a file was read.
+const filehandle::Writers* LabelFileWriters();
 // Writes the designer as a label file in the home folder under the bare name
 // with ".etk"; asks for the name when ask is set or the name is empty. Returns
 // false when nothing was written (cancelled or failed); name holds the name used.

@@ -157,14 +157,31 @@ QList<int> slashNumbers(QString rest, int count)
 
 int positionLeft(int position) { return ParseInt(positionLeftText(position), 0); }
 
+// Pictures left out of the sheet being made because the file that named
+// them may not lead there, in words.
+QStringList& pictureRefusals()
+{
+    static QStringList reasons;
+    return reasons;
+}
+
 // Loads a picture into an image at (left, top); a file that cannot be loaded
-// leaves the image empty.
-void placePicture(TPRImage* image, const QString& path, int left, int top)
+// leaves the image empty. With `namedBy` the name came from a file of the
+// folder (see picturefile::read): a picture its writers could not read
+// themselves, or a link of another user, is left out and named.
+void placePicture(TPRImage* image, const QString& path, int left, int top,
+                  const filehandle::Writers* namedBy = nullptr)
 {
     const QString disk = FindFileNoCase(path);
     QImage picture;
-    if (!disk.isEmpty())
-        picturefile::read(disk, picture);
+    if (!disk.isEmpty()) {
+        const int error = picturefile::read(disk, picture, namedBy);
+        if (error == filehandle::kBeyondWriters || error == filehandle::kForeignLink) {
+            const QString reason = picturefile::reason(error, disk);
+            if (!pictureRefusals().contains(reason))
+                pictureRefusals() << reason;
+        }
+    }
     if (picture.isNull()) {
         image->SetPicture(QImage());
         image->SetBounds(left, top, 0, 0);
@@ -760,7 +777,9 @@ void PlaceLabelPicture(const QString& key, const TLabelContext& label)
     QString file = rest.trimmed();
     if (!file.contains(QLatin1Char('\\')) && !file.contains(QLatin1Char('/')))
         file = JoinPath(Program().HomeDirectory, file);
-    placePicture(image, file, positionLeft(label.Position) + x, y);
+    // The name stands in the label file: it leads only as far as its
+    // writers could go.
+    placePicture(image, file, positionLeft(label.Position) + x, y, LabelFileWriters());
 }
 
 QString EdgePictogramCode(int row)
@@ -847,6 +866,7 @@ void PrintLabels(const QString& letter, const QString& documentName)
     }
     resetImages();
     barcodeFailures().clear();
+    pictureRefusals().clear();
     tooWideBarcodes() = {};
     CollectLabelItems(documentName == QLatin1String("RESTETIKETT"));
     const bool written = PrintPages(form.PDFReport, {&page});
@@ -858,6 +878,9 @@ void PrintLabels(const QString& letter, const QString& documentName)
     if (!barcodeFailures().isEmpty())
         FrameNotice(QStringLiteral("Diese Barcodes konnten nicht gedruckt werden:\r\n") +
                     barcodeFailures().join(QStringLiteral("\r\n")));
+    if (!pictureRefusals().isEmpty())
+        FrameNotice(QStringLiteral("Diese Bilder wurden nicht gedruckt:\r\n") +
+                    pictureRefusals().join(QStringLiteral("\r\n")));
     if (written)
         outputLabelSheet(letter);
     ForgetLabelPaperSize();

@@ -9,6 +9,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "optimiser/PlanDrawing.h"
 #include "platform/Dialogs.h"
 #include "platform/PdfMerge.h"
@@ -373,7 +374,11 @@ bool CombinePdfFiles(const QStringList& parts, int count)
     const QString folder = settings::text(QStringLiteral("PDF_Pfad"));
     if (!folder.isEmpty()) {
         const QString resolved = ResolvePathMacros(folder);
-        if (resolved.isEmpty() || !platform::setCurrentFolder(ToDiskPath(resolved)))
+        const QString refused =
+            resolved.isEmpty() ? QString() : settings::folderRefusal(QStringLiteral("PDF_Pfad"), ToDiskPath(resolved));
+        if (!refused.isEmpty())
+            platform::showMessage(QStringLiteral("PDF-Pfad wird nicht verwendet:\r\n") + refused);
+        if (resolved.isEmpty() || !refused.isEmpty() || !platform::setCurrentFolder(ToDiskPath(resolved)))
             platform::setCurrentFolder(Program().HomeDirectory);
     }
     const QString target = QDir(platform::currentFolder()).absoluteFilePath(MergeTargetName());

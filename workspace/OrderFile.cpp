@@ -12,6 +12,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "platform/Dialogs.h"
 #include "platform/FileHandle.h"
 
@@ -814,21 +815,24 @@ QString OrderDirectory()
     return Program().HomeDirectory;
 }
 
-const filehandle::Writers* DataFolderNamedBy(const QString& path)
+std::optional<filehandle::Writers> DataFolderNamedBy(const QString& path)
 {
     const QString data = settings::text(QStringLiteral("Datenpfad"));
     if (data.isEmpty() || path.isEmpty())
-        return nullptr;
+        return std::nullopt;
     const QString folder = QDir::cleanPath(QFileInfo(DiskPath(OrderDirectory())).absoluteFilePath());
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (QFileInfo(file).path() != folder)
-        return nullptr;
-    return &MainSettings().MainIniWriters;
+        return std::nullopt;
+    const std::optional<settings::Origin> origin = settings::origin(QStringLiteral("Datenpfad"));
+    if (!origin)
+        return std::nullopt;
+    return origin->writers;
 }
 
 QString DataFolderRefusal(const QString& path, filehandle::Access access)
 {
-    const filehandle::Writers* namedBy = DataFolderNamedBy(path);
+    const std::optional<filehandle::Writers> namedBy = DataFolderNamedBy(path);
     if (!namedBy || filehandle::onlyRunningUser(*namedBy))
         return {};
     const filehandle::Writers& writers = *namedBy;
@@ -1064,7 +1068,7 @@ void OrderFileRead(const QString& requestedFile)
     // In the folder the settings name as Datenpfad an order is read only
     // where every user who could have written the settings file could read
     // it himself.
-    const filehandle::Writers* namedBy = DataFolderNamedBy(path);
+    const std::optional<filehandle::Writers> namedBy = DataFolderNamedBy(path);
     if (const int error = namedBy ? filehandle::openNamedToRead(*namedBy, file, path) : filehandle::openToRead(file, path);
         error != 0) {
         const QString cannot = QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +

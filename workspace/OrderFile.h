@@ -167,10 +167,10 @@ QString OrderDirectory();
 // file leads only as far as every user who could have written that file
 // could go himself. Empty where it may (also for a path elsewhere).
 QString DataFolderRefusal(const QString& path, filehandle::Access access);
-// The users who could have written the main settings file when `path` lies
-// in the folder it names as Datenpfad (a read there goes by
-// filehandle::openNamedToRead), else null.
-const filehandle::Writers* DataFolderNamedBy(const QString& path);
+// The users who could have written the file that named Datenpfad when
+// `path` lies in the folder it names (a read there goes by
+// filehandle::openNamedToRead), else none.
+std::optional<filehandle::Writers> DataFolderNamedBy(const QString& path);
 // The path on disk of an order file name (a bare name lies in OrderDirectory).
 QString OrderFileDiskPath(const QString& fileName);
 // The path a save of that name writes: OrderFileDiskPath, or the current

@@ -14,6 +14,7 @@
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "platform/Dialogs.h"
 #include "platform/Digest.h"
 #include "platform/IniFile.h"
@@ -586,7 +587,8 @@ void ReadSettings(const CommandLine& line)
     {
         platform::IniFile main(DiskPath(p.MainIniPath));
         readMain(main, line);
-        s.MainIniWriters = main.Writers();
+        // The folders it names lead only as far as each of its writers could go.
+        settings::setOrigin({p.MainIniPath, main.Writers()});
     }
     if (!p.UserIniPath.isEmpty()) {
         platform::IniFile user(DiskPath(p.UserIniPath));

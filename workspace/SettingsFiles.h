@@ -86,10 +86,6 @@ struct MainSettingsValues {
     // caption base, [Version] Kunde, the passwords and Startfenster in the
     // frame's state, FrameState.)
     QString EditionCode; // first two characters of IniVersion
-    // The users who could have written the main settings file as it was
-    // read: the folders it names (Datenpfad) lead only as far as each of
-    // them could go.
-    filehandle::Writers MainIniWriters;
     int RefreshSeconds = 0;
     bool RefreshTimerEnabled = false;
     QString DatenbankID; // the connection text as shown (password masked)

@@ -54,6 +54,25 @@ protected:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     }
     QString log() const { return codepage::fromAnsi(home.readFile("QUORIX.LOG")); }
+    // The demo's settings file with `key` set to `value` in [Grundwerte],
+    // planted by the other user, or written by the running user.
+    void settingsWith(const QByteArray& key, const QString& value, bool byOther)
+    {
+        QFile demo(demoPath(QStringLiteral("QUORIX.INI")));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        QByteArray ini = demo.readAll();
+        const QByteArray line = key + '=' + QFile::encodeName(value) + "\r\n";
+        if (ini.contains("\r\n" + key + "=\r\n"))
+            ini.replace("\r\n" + key + "=\r\n", "\r\n" + line);
+        else
+            ini.replace("[Grundwerte]\r\n", "[Grundwerte]\r\n" + line);
+        ASSERT_TRUE(ini.contains(line));
+        QFile::remove(home.file("QUORIX.INI"));
+        if (byOther)
+            plant({{QStringLiteral("QUORIX.INI"), ini}});
+        else
+            ASSERT_TRUE(home.writeFile(QStringLiteral("QUORIX.INI"), ini));
+    }
     bool isLink(const QString& name) const
     {
         struct stat st {};
@@ -470,8 +489,6 @@ TEST_F(PlantedDemoFolder, AGoodRunRemovesOnlyErrorFilesOfItsOwnUser)
 // the folder keeps what it held, byte for byte.
 TEST_F(PlantedDemoFolder, ADataFolderNamedInAnotherUsersSettingsLeadsOnlyWhereThatUserMayGo)
 {
-    const QByteArray pristine = home.readFile("QUORIX.INI");
-    ASSERT_TRUE(pristine.contains("Datenpfad=\r\n"));
     const QByteArray order = home.readFile("Kueche.WOP");
     const struct {
         mode_t folder, files;
@@ -485,11 +502,11 @@ TEST_F(PlantedDemoFolder, ADataFolderNamedInAnotherUsersSettingsLeadsOnlyWhereTh
             ASSERT_TRUE(data.writeFile(QString::fromLatin1(name), content));
             ASSERT_EQ(::chmod(QFile::encodeName(data.file(QString::fromLatin1(name))).constData(), c.files), 0);
         }
-        QByteArray ini = pristine;
-        ini.replace("Datenpfad=\r\n", "Datenpfad=" + QFile::encodeName(data.path()) + "\r\n");
-        QFile::remove(home.file("QUORIX.INI"));
         QFile::remove(home.file("Demo.ERR"));
-        plant({{QStringLiteral("QUORIX.INI"), ini}});
+        settingsWith("Datenpfad", data.path(), true);
+        // The script is the running user's alone: what it names leads
+        // anywhere, and only the settings file is judged.
+        ASSERT_EQ(::chmod(QFile::encodeName(home.file("Demo.BAT")).constData(), 0644), 0);
         const QStringList before = QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_NE(runDemo(), 0) << log().toStdString();
         EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
@@ -498,6 +515,102 @@ TEST_F(PlantedDemoFolder, ADataFolderNamedInAnotherUsersSettingsLeadsOnlyWhereTh
         const QString beside = codepage::fromAnsi(home.readFile("Demo.ERR"));
         EXPECT_TRUE(beside.contains(QString::fromLatin1(c.said))) << beside.toStdString();
         EXPECT_TRUE(beside.contains(QStringLiteral("(%1)").arg(other.name()))) << beside.toStdString();
+    }
+}
+
+// A folder for the run's outputs named in the settings file: another
+// user's settings file naming a folder only the running user may write
+// into is refused and named (the folder, the setting, the file and that
+// user), and nothing is written there; the running user's own settings
+// file naming the same folder leads the outputs there.
+TEST_F(PlantedDemoFolder, AnOutputFolderNamedInAnotherUsersSettingsTakesOnlyWhatThatUserCouldWrite)
+{
+    const struct {
+        const char* setting;
+        const char* line;    // the script line that writes into the folder
+        const char* written; // what it writes there
+    } cases[] = {{"PDF_Pfad", "PDF SCHNITTPLAN", "Kueche_Schnittplan.PDF"},
+                 {"BAZPfad", "EXPORT HOLZMA=Kueche.PTX", "Kueche.PTX"}};
+    for (const auto& c : cases) {
+        for (const bool byOther : {true, false}) {
+            SCOPED_TRACE(std::string(c.setting) + (byOther ? " in another user's settings" : " in the own settings"));
+            TempHome closed;
+            ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0700), 0);
+            settingsWith(c.setting, closed.path(), byOther);
+            ASSERT_TRUE(home.writeFile(QStringLiteral("Demo.BAT"), "LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\n" +
+                                                                     QByteArray(c.line) + "\r\n"));
+            QFile::remove(home.file("QUORIX.LOG"));
+            const int code = runDemo();
+            const QString text = log();
+            const QStringList there = QDir(closed.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            if (byOther) {
+                EXPECT_NE(code, 0) << text.toStdString();
+                EXPECT_TRUE(there.isEmpty()) << there.join(' ').toStdString();
+                for (const QString& part : {closed.path(), QString::fromLatin1(c.setting), QStringLiteral("QUORIX.INI"),
+                                            QStringLiteral("(%1)").arg(other.name())})
+                    EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
+            } else {
+                EXPECT_EQ(code, 0) << text.toStdString();
+                EXPECT_TRUE(there.contains(QString::fromLatin1(c.written))) << there.join(' ').toStdString();
+            }
+        }
+    }
+}
+
+// Names a script gives: another user's script naming a file only the
+// running user may read, or a file or folder only the running user may
+// write, is refused and named (the file, the script and that user), and
+// nothing there is read into the run or written; the running user's own
+// script with the same lines reads and writes there.
+TEST_F(PlantedDemoFolder, ANameInAnotherUsersScriptLeadsOnlyWhereThatUserMayGo)
+{
+    const QByteArray opened = "LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\n";
+    const struct {
+        const char* name;
+        QByteArray lines; // "<zu>" stands for the closed folder
+        const char* written; // what the own script makes there (none: it reads)
+    } cases[] = {
+        {"PDF DIR", opened + "PDF DIR=<zu>\r\nPDF SCHNITTPLAN\r\n", "Kueche_Schnittplan.PDF"},
+        {"EXPORT TEILELISTE", opened + "EXPORT TEILELISTE=<zu>/teile.csv\r\n", "teile.csv"},
+        {"EXPORT ALTENDORF", opened + "EXPORT ALTENDORF=<zu>/Kueche.SAW\r\n", "Kueche.0001.SAW"},
+        {"DATEI KOPIEREN", opened + "DATEI KOPIEREN=Kueche.WOP <zu>/kopie.WOP\r\n", "kopie.WOP"},
+        {"LOGFILE", "LOGFILE=<zu>/lauf.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\n", "lauf.LOG"},
+        {"\xD6" "FFNEN", "LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=<zu>/Kueche.WOP\r\nOPTIMIEREN\r\n", nullptr},
+    };
+    const QByteArray order = home.readFile("Kueche.WOP");
+    for (const auto& c : cases) {
+        for (const bool byOther : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (byOther ? " in another user's script" : " in the own script"));
+            TempHome closed;
+            ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0700), 0);
+            ASSERT_TRUE(closed.writeFile(QStringLiteral("Kueche.WOP"), order));
+            ASSERT_EQ(::chmod(QFile::encodeName(closed.file(QStringLiteral("Kueche.WOP"))).constData(), 0600), 0);
+            QByteArray script = c.lines;
+            script.replace("<zu>", QFile::encodeName(closed.path()));
+            for (const char* name : {"Demo.BAT", "QUORIX.LOG", "Demo.ERR", "Kueche.ERR"})
+                QFile::remove(home.file(QString::fromLatin1(name)));
+            if (byOther)
+                plant({{QStringLiteral("Demo.BAT"), script}});
+            else
+                ASSERT_TRUE(home.writeFile(QStringLiteral("Demo.BAT"), script));
+            const int code = runDemo();
+            const QString said = log() + codepage::fromAnsi(home.readFile("Demo.ERR")) +
+                                 codepage::fromAnsi(home.readFile("Kueche.ERR"));
+            const QStringList there = QDir(closed.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_EQ(closed.readFile("Kueche.WOP"), order);
+            if (byOther) {
+                EXPECT_NE(code, 0) << said.toStdString();
+                EXPECT_EQ(there, QStringList{QStringLiteral("Kueche.WOP")});
+                for (const QString& part : {closed.path(), home.file(QStringLiteral("Demo.BAT")),
+                                            QStringLiteral("(%1)").arg(other.name())})
+                    EXPECT_TRUE(said.contains(part)) << part.toStdString() << " in " << said.toStdString();
+            } else {
+                EXPECT_EQ(code, 0) << said.toStdString();
+                if (c.written) {
+                    EXPECT_TRUE(there.contains(QString::fromLatin1(c.written))) << there.join(' ').toStdString();
+                }
+            }
+        }
     }
 }
 

@@ -823,3 +823,61 @@ TEST_F(AssemblyTest, FormulaPictureIsReadByTheCheckedOpenAndNotCopiedFromAPrivat
     EXPECT_TRUE(home.readFile("Schrank.BMP").startsWith("BM")) << "a picture every user may read is written back";
     EXPECT_TRUE(dialogs->askedTexts().filter("wird nicht nach").isEmpty());
 }
+
+// A picture the data file names and a library the formula file names are
+// read only where every user who could have written that file could read
+// them himself: another user's files naming a private picture and a
+// private library of the running user leave both out and name them with
+// that user; the running user's own files naming the same lead there.
+TEST_F(AssemblyTest, APictureOrALibraryNamedInAnotherUsersFileIsReadOnlyWhereThatUserMayRead)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    testsupport::TempHome closed;
+    ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0700), 0);
+    QImage secret(8, 8, QImage::Format_RGB32);
+    secret.fill(Qt::green);
+    const QString picture = closed.file("geheim.bmp");
+    ASSERT_TRUE(secret.save(picture, "BMP"));
+    row(w.BGRFormelGrid, {"1", "100", "100", "SPAN19", "", "Deckel"});
+    const QString library = closed.file("Geheim.WKA");
+    ASSERT_TRUE(WriteAssemblyFormulas(library));
+    for (const QString& file : {picture, library})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+
+    for (const bool othersFiles : {true, false}) {
+        SCOPED_TRACE(othersFiles ? "files of another user" : "files of the running user");
+        ResetAssemblyGrids(w);
+        buildAssembly();
+        w.BgrWerteGrid.SetCellText(5, 1, picture);
+        w.BGRFormelGrid.SetRows(0);
+        row(w.BGRFormelGrid, {"1", "", "", "", closed.file("Geheim"), "", "GL"});
+        for (const char* name : {"Fremd.BKA", "Fremd.WKA"})
+            QFile::remove(home.file(name));
+        ASSERT_TRUE(WriteAssemblyData(home.file("Fremd.BKA")));
+        ASSERT_TRUE(WriteAssemblyFormulas(home.file("Fremd.WKA")));
+        if (othersFiles) {
+            for (const char* name : {"Fremd.BKA", "Fremd.WKA"})
+                ASSERT_EQ(::chown(QFile::encodeName(home.file(name)).constData(), other.uid(), other.gid()), 0);
+        }
+        ResetAssemblyGrids(w);
+        Order().Reset();
+        Order().SG_Quorix.SetRowCount(2);
+        dialogs->clearAsked();
+        LoadAssemblyData(home.file("Fremd.BKA"), true);
+        ShowValuePicture(1);
+        LoadAssemblyFormulas(home.file("Fremd.WKA"), true);
+        ASSERT_TRUE(ExpandCurrentAssembly());
+        const QString told = dialogs->askedTexts().join('\n');
+        bool expanded = false;
+        for (int r = 1; r < Order().SG_Quorix.RowCount(); ++r)
+            expanded = expanded || Order().SG_Quorix.Cell(ColBemerkung, r) == "Deckel";
+        EXPECT_EQ(w.BGRImage.isNull(), othersFiles);
+        EXPECT_EQ(expanded, !othersFiles) << told.toStdString();
+        for (const QString& file : {picture, library})
+            EXPECT_EQ(told.contains(QDir::toNativeSeparators(file)), othersFiles) << told.toStdString();
+        EXPECT_EQ(told.contains(other.name()), othersFiles) << told.toStdString();
+    }
+}

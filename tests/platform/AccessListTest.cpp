@@ -3,6 +3,7 @@
 // and the system agree.
 
 #include "platform/FileHandle.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,8 +46,6 @@ QString listsUnavailable(const TempHome& home)
         return QStringLiteral("cannot write a probe file");
     return setList(home.file(QStringLiteral("probe")), QStringLiteral("u:root:r--"));
 }
-
-bool chmodPath(const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; }
 
 // Another user, and a folder (0755) whose files can be given access lists;
 // a case is skipped where either is missing.

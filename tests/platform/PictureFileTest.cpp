@@ -4,6 +4,7 @@
 
 #include "platform/FileHandle.h"
 #include "platform/PictureFile.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -30,21 +31,6 @@ QByteArray bitmapBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
     return bytes;
-}
-
-bool chmodPath(const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; }
-
-// The writers of the file `path` as the program finds them.
-filehandle::Writers writersOfFile(const QString& path)
-{
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    filehandle::Writers writers;
-    writers.everyone = true;
-    if (handle >= 0) {
-        writers = filehandle::writersOf(handle);
-        ::close(handle);
-    }
-    return writers;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "reports/LabelPrintDialog.h"
 #include "reports/LabelSheet.h"
 #include "reports/RtfEditor.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/OutsideTools.h"
 
 #include <QAction>
@@ -29,14 +30,17 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QImage>
+#include <QMap>
 #include <QPushButton>
 #include <QValidator>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <functional>
+#include <unistd.h>
 
 using namespace resultline;
 
@@ -681,6 +685,58 @@ TEST_F(LabelTest, EdgePictogramsAndPicturesAreFoundOrLeftEmpty)
     // Positions beyond the fourth carry no pictures.
     PlaceLabelPicture("C1/2/LOGO.BMP", partLabel(1, 5));
     EXPECT_TRUE(LabelImages(5).Picture == nullptr);
+}
+
+// A picture a label file names is read only where every user who could
+// have written the label file could read it himself: another user's label
+// file naming a private picture of the running user prints the sheet
+// without it and names the picture and that user; the running user's own
+// label file naming the same picture prints it.
+TEST_F(LabelTest, APictureNamedInAnotherUsersLabelFileIsReadOnlyWhereThatUserMayRead)
+{
+    SKIP_WITHOUT_TOOL("pdfimages");
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    // A placeholder reads "_" as a blank: a folder without one.
+    QTemporaryDir closed(QDir::tempPath() + "/privat-XXXXXX");
+    ASSERT_TRUE(closed.isValid());
+    ASSERT_TRUE(testsupport::chmodPath(closed.path(), 0700));
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString secret = closed.filePath("geheim.bmp");
+    ASSERT_TRUE(picture.save(secret, "BMP"));
+    ASSERT_TRUE(testsupport::chmodPath(secret, 0600));
+    rows({{"1", "SPAN", "500", "300"}});
+    QMap<bool, int> imagesPrinted;
+    for (const bool othersFile : {true, false}) {
+        SCOPED_TRACE(othersFile ? "label file of another user" : "label file of the running user");
+        const QString labels = home.file("BILD.ETK");
+        QFile::remove(labels);
+        ASSERT_TRUE(home.writeFile("BILD.ETK", "1|1|100|50|0|0|1|0|0|||||0|0|0|\r\nArial|10|0\r\n{\\rtf1\\ansi <C1/2/" +
+                                                   QFile::encodeName(secret) + ">\\par\r\n}\r\n"));
+        if (othersFile) {
+            ASSERT_EQ(::chown(QFile::encodeName(labels).constData(), other.uid(), other.gid()), 0);
+        }
+        FO_Drucken().etikett->setText("BILD.ETK");
+        const qsizetype askedBefore = asked().size();
+        PrintDocumentsByName("A", "ETIKETT");
+        const QString file = QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF");
+        ASSERT_TRUE(QFile::exists(file));
+        const QStringList listed = testsupport::runTool("pdfimages", {"-list", file}).output.split('\n', Qt::SkipEmptyParts);
+        imagesPrinted[othersFile] = int(listed.size());
+        const QStringList told = asked().mid(askedBefore);
+        const QString named = told.filter("geheim.bmp").join('\n');
+        if (othersFile) {
+            EXPECT_TRUE(named.startsWith("Diese Bilder wurden nicht gedruckt:")) << told.join('\n').toStdString();
+            EXPECT_TRUE(named.contains(QDir::toNativeSeparators(secret))) << named.toStdString();
+            EXPECT_TRUE(named.contains(other.name())) << named.toStdString();
+        } else {
+            EXPECT_TRUE(named.isEmpty()) << named.toStdString();
+        }
+        QFile::remove(file);
+    }
+    EXPECT_GT(imagesPrinted.value(false), imagesPrinted.value(true));
 }
 
 // ------------------------------------------------------------ the sheet

@@ -3,6 +3,7 @@
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -377,6 +378,7 @@ AttendedSeam::~AttendedSeam() { platform::setDialogs(std::move(old_)); }
 ProgramHome::ProgramHome()
 {
     oldSettings_ = settings::setProvider(std::make_unique<settings::MemoryProvider>());
+    settings::clearOrigins();
     Program().reset();
     Program().HomeDirectory = path();
 }
@@ -384,6 +386,7 @@ ProgramHome::ProgramHome()
 ProgramHome::~ProgramHome()
 {
     Program().reset();
+    settings::clearOrigins();
     settings::setProvider(std::move(oldSettings_));
 }
 

@@ -1,0 +1,93 @@
+#include "platform/SettingsOrigin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace settings {
+
+namespace {
+struct Origins {
+    QMutex lock;
+    std::optional<Origin> file;      // the settings file
+    QHash<QString, Origin> controls; // key: lower-case control name
+};
+Origins& origins()
+{
+    static Origins o;
+    return o;
+}
+} // namespace
+
+void setOrigin(const Origin& origin)
+{
+    Origins& o = origins();
+    QMutexLocker locker(&o.lock);
+    o.file = origin;
+    o.controls.clear();
+}
+
+void setOrigin(const QString& control, const Origin& origin)
+{
+    Origins& o = origins();
+    QMutexLocker locker(&o.lock);
+    o.controls.insert(control.toLower(), origin);
+}
+
+void clearOrigins()
+{
+    Origins& o = origins();
+    QMutexLocker locker(&o.lock);
+    o.file.reset();
+    o.controls.clear();
+}
+
+std::optional<Origin> origin(const QString& control)
+{
+    Origins& o = origins();
+    QMutexLocker locker(&o.lock);
+    if (const auto it = o.controls.constFind(control.toLower()); it != o.controls.constEnd())
+        return it.value();
+    return o.file;
+}
+
+bool othersLinkOnTheWay(const QString& path)
+{
+    QString at;
+    for (const QString& part : QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at += QLatin1Char('/') + part;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode) && st.st_uid != ::getuid())
+            return true;
+    }
+    return false;
+}
+
+QString folderRefusal(const QString& control, const QString& folder)
+{
+    const std::optional<Origin> from = origin(control);
+    if (!from || folder.isEmpty() || filehandle::onlyRunningUser(from->writers))
+        return {};
+    const QString wanted = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (othersLinkOnTheWay(wanted))
+        return {};
+    // A folder that is not there yet is made in the nearest one that is.
+    QString judged = wanted;
+    while (!QFileInfo::exists(judged) && QFileInfo(judged).path() != judged)
+        judged = QFileInfo(judged).path();
+    const QString who = filehandle::writerWhoMayNot(from->writers, judged, filehandle::Access::Write);
+    if (who.isEmpty())
+        return {};
+    return QStringLiteral("In den Ordner %1 wird nicht geschrieben: Er ist als %2 in %3 eingetragen, die auch ein "
+                          "anderer Benutzer schreiben darf (%4), der selbst nicht in diesen Ordner schreiben darf")
+        .arg(QDir::toNativeSeparators(wanted), control, QDir::toNativeSeparators(from->file), who);
+}
+
+} // namespace settings

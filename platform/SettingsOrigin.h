@@ -1,0 +1,48 @@
+#pragma once
+// Where the values of the settings came from: a folder a value names leads
+// the program only as far as every user who could have written the file
+// that gave the value could go.
+
+#include "platform/FileHandle.h"
+
+#include <QString>
+#include <optional>
+
+namespace settings {
+
+// Where a value came from: the file it was read from and the users who
+// could have written that file. A folder a value names leads the program
+// only as far as every one of them could go: a file of a shared folder that
+// another user may write names no folder for the running user's outputs
+// where that user could not write himself.
+struct Origin {
+    QString file;
+    filehandle::Writers writers;
+};
+// The file the settings were read from (the main settings file), for every
+// value; a value another file gave (setOrigin with a name) keeps its own
+// until the settings are read anew.
+void setOrigin(const Origin& origin);
+// The file that gave the value of `control` (a script line that set it).
+void setOrigin(const QString& control, const Origin& origin);
+// Forgets every origin: the values are the running user's own.
+void clearOrigins();
+// Where the value of `control` came from; none where no file gave it.
+std::optional<Origin> origin(const QString& control);
+// Why nothing is written into `folder`, which the value of `control` names:
+// a user who could have written the file that gave the value could not
+// write into that folder himself (a folder not there yet: the nearest one
+// above it that is, where it would be made). German words that name the
+// folder, the setting, the file and that user; empty where every one of
+// them could, and where only the running user could have written the file.
+// A path with another user's link on the way is left to the rule for
+// links (see othersLinkOnTheWay).
+QString folderRefusal(const QString& control, const QString& folder);
+
+// Whether a link of another user than the running one stands on the way to
+// `path` (a part of it that is there): the rule for links judges it (not
+// followed, or followed only where its owner could go himself) and the
+// reader or writer names that link itself.
+bool othersLinkOnTheWay(const QString& path);
+
+} // namespace settings
