@@ -107,6 +107,20 @@ public:
         place(label, s, {});
         return s;
     }
+    // One of a choice of rows: the radio button `radio` with its caption,
+    // beside it the edit `name` and its unit.
+    QRadioButton* radioEdit(const QString& radio, const QString& caption, const QString& name, const QString& unit)
+    {
+        auto* button = new QRadioButton(caption, host_);
+        button->setObjectName(radio);
+        auto* e = new QLineEdit(host_);
+        e->setObjectName(name);
+        e->setFixedWidth(80);
+        grid_->addWidget(button, row_, 0);
+        grid_->addWidget(e, row_, 1);
+        grid_->addWidget(new QLabel(unit, host_), row_++, 2);
+        return button;
+    }
     void label(const QString& text)
     {
         auto* l = new QLabel(text, host_);
@@ -697,23 +711,11 @@ void TFO_Grundwerte::build()
             r.edit(QStringLiteral("TE_Zeit_Plattenart"), QStringLiteral("Zeit pro Teil"), QStringLiteral("s"));
             r.edit(QStringLiteral("TE_Zeit_Platte"), QStringLiteral("Materialvorbereitung pro Platte"), QStringLiteral("s"));
             r.edit(QStringLiteral("TE_Stundenlohn"), QStringLiteral("Stundensatz Plattenzuschnitt"), QStringLiteral("€/h"));
-            auto* rbSec = new QRadioButton(QStringLiteral("Zeit pro Schnitt"), boards);
-            rbSec->setObjectName(QStringLiteral("SchnittzeitNachSec"));
-            rbSec->setChecked(true);
-            auto* teSec = new QLineEdit(boards);
-            teSec->setObjectName(QStringLiteral("TE_SchnittZeit"));
-            teSec->setFixedWidth(80);
-            r.layout()->addWidget(rbSec, 4, 0);
-            r.layout()->addWidget(teSec, 4, 1);
-            r.layout()->addWidget(new QLabel(QStringLiteral("s"), boards), 4, 2);
-            auto* rbMeter = new QRadioButton(QStringLiteral("Schnittgeschwindigkeit"), boards);
-            rbMeter->setObjectName(QStringLiteral("SchnittzeitNachMeter"));
-            auto* teMeter = new QLineEdit(boards);
-            teMeter->setObjectName(QStringLiteral("TE_Schnittgeschw"));
-            teMeter->setFixedWidth(80);
-            r.layout()->addWidget(rbMeter, 5, 0);
-            r.layout()->addWidget(teMeter, 5, 1);
-            r.layout()->addWidget(new QLabel(QStringLiteral("m/min"), boards), 5, 2);
+            r.radioEdit(QStringLiteral("SchnittzeitNachSec"), QStringLiteral("Zeit pro Schnitt"),
+                        QStringLiteral("TE_SchnittZeit"), QStringLiteral("s"))
+                ->setChecked(true);
+            r.radioEdit(QStringLiteral("SchnittzeitNachMeter"), QStringLiteral("Schnittgeschwindigkeit"),
+                        QStringLiteral("TE_Schnittgeschw"), QStringLiteral("m/min"));
             cols.left->addWidget(boards);
 
             QGroupBox* bars = groupBox(p, QStringLiteral("Stangen"));
@@ -722,23 +724,11 @@ void TFO_Grundwerte::build()
             s.edit(QStringLiteral("TE_Zeit_Stangenart"), QStringLiteral("Zeit pro Teil"), QStringLiteral("s"));
             s.edit(QStringLiteral("TE_Zeit_Stange"), QStringLiteral("Materialvorbereitung pro Stange"), QStringLiteral("s"));
             s.edit(QStringLiteral("TE_Stunde_Stange"), QStringLiteral("Stundensatz Profilzuschnitt"), QStringLiteral("€/h"));
-            auto* rbCost = new QRadioButton(QStringLiteral("Kosten pro Schnitt"), bars);
-            rbCost->setObjectName(QStringLiteral("RB_KostenProSchnitt"));
-            rbCost->setChecked(true);
-            auto* teCost = new QLineEdit(bars);
-            teCost->setObjectName(QStringLiteral("KostenProSchnitt"));
-            teCost->setFixedWidth(80);
-            s.layout()->addWidget(rbCost, 4, 0);
-            s.layout()->addWidget(teCost, 4, 1);
-            s.layout()->addWidget(new QLabel(QStringLiteral("€"), bars), 4, 2);
-            auto* rbTime = new QRadioButton(QStringLiteral("Zeit pro Schnitt"), bars);
-            rbTime->setObjectName(QStringLiteral("RB_SchnittzeitProSchnitt"));
-            auto* teTime = new QLineEdit(bars);
-            teTime->setObjectName(QStringLiteral("TE_Schnittzeit_stange"));
-            teTime->setFixedWidth(80);
-            s.layout()->addWidget(rbTime, 5, 0);
-            s.layout()->addWidget(teTime, 5, 1);
-            s.layout()->addWidget(new QLabel(QStringLiteral("s"), bars), 5, 2);
+            s.radioEdit(QStringLiteral("RB_KostenProSchnitt"), QStringLiteral("Kosten pro Schnitt"),
+                        QStringLiteral("KostenProSchnitt"), QStringLiteral("€"))
+                ->setChecked(true);
+            s.radioEdit(QStringLiteral("RB_SchnittzeitProSchnitt"), QStringLiteral("Zeit pro Schnitt"),
+                        QStringLiteral("TE_Schnittzeit_stange"), QStringLiteral("s"));
             cols.right->addWidget(bars);
             cols.finish();
         }

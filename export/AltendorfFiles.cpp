@@ -63,6 +63,26 @@ struct SawRegion {
 const QChar W = QLatin1Char('W');
 const QChar S = QLatin1Char('S');
 
+// The measures a block's cut works with: a cut W takes strips off along y,
+// a cut S along x. One routine serves both directions through them.
+struct CutAxis {
+    QChar direction, other;
+    double SawRegion::*lo;          // the region's near edge on the axis
+    double SawRegion::*hi;          // its far edge
+    double SawRegion::*across;      // its size the other way
+    double SawCut::*from;           // the block's near edge on the axis
+    double SawCut::*to;             // its far edge
+    double SawCut::*extent;         // its size on the axis
+    double SawCut::*acrossExtent;   // its size the other way
+    double SawCut::*piece;          // one piece's size on the axis
+    int SawCut::*count;             // pieces on the axis
+    int SawCut::*acrossCount;       // pieces the other way
+};
+const CutAxis kAcrossY{W, S, &SawRegion::y1, &SawRegion::y2, &SawRegion::width, &SawCut::y1, &SawCut::y2,
+                       &SawCut::ey, &SawCut::ex, &SawCut::width, &SawCut::ny, &SawCut::nx};
+const CutAxis kAcrossX{S, W, &SawRegion::x1, &SawRegion::x2, &SawRegion::height, &SawCut::x1, &SawCut::x2,
+                       &SawCut::ex, &SawCut::ey, &SawCut::length, &SawCut::nx, &SawCut::ny};
+
 struct PlanData {
     QString material;
     double length = 0, width = 0, thickness = 0, kerf = 0;
@@ -487,90 +507,48 @@ private:
 
     SawRegion processSawRegion(SawRegion r, SawCut c)
     {
-        if (c.direction == W) {
-            // Waste before the block (a trim, a gap) comes off first.
-            if (c.y1 > r.y1 + Tolerance) {
-                emitStripCut(r, W, std::max(0.0, c.y1 - r.y1 - p_.kerf));
-                r.y1 = c.y1;
-                r.resize();
-            } else {
-                // The block starts at the region's edge: its cuts are
-                // measured from there, so the regions tile their parent.
-                c.y1 = r.y1;
-                c.y2 = c.y1 + c.ey;
-            }
-            const double p = clearPosition(r, c.y2, W);
-            SawRegion rest = r;
-            rest.y1 = p + p_.kerf;
-            rest.resize();
-            if (p > c.y2 + Tolerance) {
-                // Blocks beside this one reach further: the strip holds them
-                // all and is cut across in turn.
-                if (p < r.y2 - Tolerance)
-                    emitStripCut(r, W, p - r.y1);
-                pushStrip(r, p, c, S);
-                return rest;
-            }
-            emitSawCut(r, c);
-            // Without a line at the region's far edge the block keeps the
-            // region to that edge.
-            if (!same(r.y2, c.y2))
-                r.y2 = c.y2;
-            r.resize();
-            if (!FitsSinglePiece(r, c)) {
-                c.direction = S;
-                if (same(r.width, c.ex) && c.nx > 1) {
-                    SawCut t = c;
-                    t.ny = 1;
-                    t.ey = c.width;
-                    const double end = r.y2;
-                    for (int i = 0; i < c.ny; ++i) {
-                        r.y2 = i + 1 == c.ny ? end : r.y1 + c.width;
-                        r.flips = 0;
-                        push(r, t);
-                        r.y1 = r.y2 + p_.kerf;
-                    }
-                } else {
-                    r.flips = 0;
-                    push(r, c);
-                }
-            }
-            return rest;
-        }
-        if (c.x1 > r.x1 + Tolerance) {
-            emitStripCut(r, S, std::max(0.0, c.x1 - r.x1 - p_.kerf));
-            r.x1 = c.x1;
+        const CutAxis& a = c.direction == W ? kAcrossY : kAcrossX;
+        // Waste before the block (a trim, a gap) comes off first.
+        if (c.*a.from > r.*a.lo + Tolerance) {
+            emitStripCut(r, a.direction, std::max(0.0, c.*a.from - r.*a.lo - p_.kerf));
+            r.*a.lo = c.*a.from;
             r.resize();
         } else {
-            c.x1 = r.x1;
-            c.x2 = c.x1 + c.ex;
+            // The block starts at the region's edge: its cuts are
+            // measured from there, so the regions tile their parent.
+            c.*a.from = r.*a.lo;
+            c.*a.to = c.*a.from + c.*a.extent;
         }
-        const double p = clearPosition(r, c.x2, S);
+        const double p = clearPosition(r, c.*a.to, a.direction);
         SawRegion rest = r;
-        rest.x1 = p + p_.kerf;
+        rest.*a.lo = p + p_.kerf;
         rest.resize();
-        if (p > c.x2 + Tolerance) {
-            if (p < r.x2 - Tolerance)
-                emitStripCut(r, S, p - r.x1);
-            pushStrip(r, p, c, W);
+        if (p > c.*a.to + Tolerance) {
+            // Blocks beside this one reach further: the strip holds them
+            // all and is cut across in turn.
+            if (p < r.*a.hi - Tolerance)
+                emitStripCut(r, a.direction, p - r.*a.lo);
+            pushStrip(r, p, c, a.other);
             return rest;
         }
         emitSawCut(r, c);
-        if (!same(r.x2, c.x2))
-            r.x2 = c.x2;
+        // Without a line at the region's far edge the block keeps the
+        // region to that edge.
+        if (!same(r.*a.hi, c.*a.to))
+            r.*a.hi = c.*a.to;
         r.resize();
         if (!FitsSinglePiece(r, c)) {
-            c.direction = W;
-            if (same(r.height, c.ey) && c.ny > 1) {
+            c.direction = a.other;
+            if (same(r.*a.across, c.*a.acrossExtent) && c.*a.acrossCount > 1) {
                 SawCut t = c;
-                t.nx = 1;
-                t.ex = c.length;
-                const double end = r.x2;
-                for (int i = 0; i < c.nx; ++i) {
-                    r.x2 = i + 1 == c.nx ? end : r.x1 + c.length;
+                t.*a.count = 1;
+                t.*a.extent = c.*a.piece;
+                const double end = r.*a.hi;
+                for (int i = 0; i < c.*a.count; ++i) {
+                    r.*a.hi = i + 1 == c.*a.count ? end : r.*a.lo + c.*a.piece;
                     r.flips = 0;
                     push(r, t);
-                    r.x1 = r.x2 + p_.kerf;
+                    r.*a.lo = r.*a.hi + p_.kerf;
                 }
             } else {
                 r.flips = 0;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QStringList>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -89,28 +90,27 @@ QStringList documentLines()
     // HEADER
     g(0, s("SECTION"));
     g(2, s("HEADER"));
-    g(9, s("$ACADVER"));
-    g(1, d.oldStyle ? s("AC1006") : s("AC1012"));
-    g(9, s("$DWGCODEPAGE"));
-    g(3, s("ansi_1252"));
-    g(9, s("$TEXTSTYLE"));
-    g(7, s("STANDARD"));
-    g(9, s("$HANDSEED"));
-    g(5, s("F000"));
-    g(9, s("$DIMASZ"));
-    g(40, s("10"));
-    g(9, s("$DIMTXT"));
-    g(40, s("5"));
-    g(9, s("$DIMGAP"));
-    g(40, num(10.0 / 6.0));
-    g(9, s("$DIMTAD"));
-    g(70, s("1"));
-    g(9, s("$DIMDEC"));
-    g(70, s("1"));
-    g(9, s("$DIMADEC"));
-    g(70, s("1"));
-    g(9, s("$DIMAUNIT"));
-    g(70, s("0"));
+    const struct {
+        const char* name;
+        int code;
+        QString value;
+    } variables[] = {
+        {"$ACADVER", 1, d.oldStyle ? s("AC1006") : s("AC1012")},
+        {"$DWGCODEPAGE", 3, s("ansi_1252")},
+        {"$TEXTSTYLE", 7, s("STANDARD")},
+        {"$HANDSEED", 5, s("F000")},
+        {"$DIMASZ", 40, s("10")},
+        {"$DIMTXT", 40, s("5")},
+        {"$DIMGAP", 40, num(10.0 / 6.0)},
+        {"$DIMTAD", 70, s("1")},
+        {"$DIMDEC", 70, s("1")},
+        {"$DIMADEC", 70, s("1")},
+        {"$DIMAUNIT", 70, s("0")},
+    };
+    for (const auto& v : variables) {
+        g(9, s(v.name));
+        g(v.code, v.value);
+    }
     g(0, s("ENDSEC"));
 
     // TABLES
@@ -139,46 +139,30 @@ QStringList documentLines()
     g(20, s("0.0"));
     endTable();
 
-    table("LTYPE", "13");
-    for (const char* name : {"BYBLOCK", "BYLAYER"}) {
+    // A line type: its pattern's length, and its elements (a dash's
+    // length, a gap's negative, 0 for a dot).
+    auto lineType = [&](const char* name, const char* description, const char* length,
+                        std::initializer_list<const char*> elements) {
         record("LTYPE");
         g(100, s("AcDbLinetypeTableRecord"));
         g(2, s(name));
         g(70, s("64"));
+        if (description)
+            g(3, s(description));
         g(72, s("65"));
-        g(73, s("0"));
-        g(40, s("0.0"));
-    }
-    record("LTYPE");
-    g(100, s("AcDbLinetypeTableRecord"));
-    g(2, s("CONTINUOUS"));
-    g(70, s("64"));
-    g(3, s("Solid line"));
-    g(72, s("65"));
-    g(73, s("0"));
-    g(40, s("0.0"));
-    record("LTYPE");
-    g(100, s("AcDbLinetypeTableRecord"));
-    g(2, s("DASHED2"));
-    g(70, s("64"));
-    g(72, s("65"));
-    g(73, s("2"));
-    g(40, s("5"));
-    g(49, s("3"));
-    g(74, s("0"));
-    g(49, s("-2"));
-    g(74, s("0"));
-    record("LTYPE");
-    g(100, s("AcDbLinetypeTableRecord"));
-    g(2, s("DOT"));
-    g(70, s("64"));
-    g(72, s("65"));
-    g(73, s("2"));
-    g(40, s("1"));
-    g(49, s("0"));
-    g(74, s("0"));
-    g(49, s("-2"));
-    g(74, s("0"));
+        g(73, QString::number(elements.size()));
+        g(40, s(length));
+        for (const char* element : elements) {
+            g(49, s(element));
+            g(74, s("0"));
+        }
+    };
+    table("LTYPE", "13");
+    lineType("BYBLOCK", nullptr, "0.0", {});
+    lineType("BYLAYER", nullptr, "0.0", {});
+    lineType("CONTINUOUS", "Solid line", "0.0", {});
+    lineType("DASHED2", nullptr, "5", {"3", "-2"});
+    lineType("DOT", nullptr, "1", {"0", "-2"});
     endTable();
 
     table("LAYER", "4");
@@ -234,12 +218,11 @@ QStringList documentLines()
     endTable();
 
     table("BLOCK_RECORD", "0");
-    record("BLOCK_RECORD");
-    g(100, s("AcDbBlockTableRecord"));
-    g(2, s("*MODEL_SPACE"));
-    record("BLOCK_RECORD");
-    g(100, s("AcDbBlockTableRecord"));
-    g(2, s("*PAPER_SPACE"));
+    for (const char* space : {"*MODEL_SPACE", "*PAPER_SPACE"}) {
+        record("BLOCK_RECORD");
+        g(100, s("AcDbBlockTableRecord"));
+        g(2, s(space));
+    }
     endTable();
     g(0, s("ENDSEC"));
 
@@ -248,12 +231,16 @@ QStringList documentLines()
     g(2, s("BLOCKS"));
     for (const bool paper : {false, true}) {
         const QString name = paper ? s("*PAPER_SPACE") : s("*MODEL_SPACE");
-        g(0, s("BLOCK"));
-        g(5, newHandle());
-        g(100, s("AcDbEntity"));
-        if (paper)
-            g(67, s("1"));
-        g(8, s("0"));
+        // The start and the end of a space's block: an entity of layer 0.
+        auto blockEntity = [&](const char* type) {
+            g(0, s(type));
+            g(5, newHandle());
+            g(100, s("AcDbEntity"));
+            if (paper)
+                g(67, s("1"));
+            g(8, s("0"));
+        };
+        blockEntity("BLOCK");
         g(100, s("AcDbBlockBegin"));
         g(2, name);
         g(70, s("0"));
@@ -262,12 +249,7 @@ QStringList documentLines()
         g(30, s("0.0"));
         g(3, name);
         g(1, QString());
-        g(0, s("ENDBLK"));
-        g(5, newHandle());
-        g(100, s("AcDbEntity"));
-        if (paper)
-            g(67, s("1"));
-        g(8, s("0"));
+        blockEntity("ENDBLK");
         g(100, s("AcDbBlockEnd"));
     }
     for (const TBlock& b : d.blocks)
@@ -301,18 +283,15 @@ QStringList documentLines()
     g(350, h2);
     g(3, s("ACAD_MLINESTYLE"));
     g(350, h3);
-    g(0, s("DICTIONARY"));
-    g(5, h2);
-    g(102, s("{ACAD_REACTORS"));
-    g(330, h1);
-    g(102, s("}"));
-    g(100, s("AcDbDictionary"));
-    g(0, s("DICTIONARY"));
-    g(5, h3);
-    g(102, s("{ACAD_REACTORS"));
-    g(330, h1);
-    g(102, s("}"));
-    g(100, s("AcDbDictionary"));
+    // The two dictionaries the first one owns.
+    for (const QString& owned : {h2, h3}) {
+        g(0, s("DICTIONARY"));
+        g(5, owned);
+        g(102, s("{ACAD_REACTORS"));
+        g(330, h1);
+        g(102, s("}"));
+        g(100, s("AcDbDictionary"));
+    }
     g(3, s("STANDARD"));
     g(350, h4);
     g(0, s("ENDSEC"));

@@ -570,14 +570,21 @@ bool GridModel::IsCheckBoxCell(int dataCol, int /*dataRow*/) const
     return ValidCol(dataCol) && Column(dataCol).checkBox;
 }
 
+const QVariant* GridModel::boundValue(int dataCol, int dataRow) const
+{
+    if (!cellAt(dataCol, dataRow))
+        return nullptr;
+    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
+    // Loading may have stored the cell (and moved the row's cells).
+    return &cellAt(dataCol, dataRow)->value;
+}
+
 QString GridModel::CellText(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return {};
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isEmptyValue(v))
         return {};
     if (isIntegerType(v))
@@ -593,12 +600,10 @@ QString GridModel::CellText(int dataCol, int dataRow) const
 
 double GridModel::CellFloat(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return 0;
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isEmptyValue(v))
         return 0;
     if (isIntegerType(v) || isFloatType(v))
@@ -612,12 +617,10 @@ double GridModel::CellFloat(int dataCol, int dataRow) const
 
 qint64 GridModel::CellInt(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return 0;
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isEmptyValue(v))
         return 0;
     if (isIntegerType(v))
@@ -634,12 +637,10 @@ qint64 GridModel::CellInt(int dataCol, int dataRow) const
 
 double GridModel::CellCurrency(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return 0;
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isEmptyValue(v))
         return 0;
     if (isIntegerType(v) || isFloatType(v))
@@ -656,12 +657,10 @@ double GridModel::CellCurrency(int dataCol, int dataRow) const
 
 bool GridModel::CellBool(int dataCol, int dataRow) const
 {
-    const CellData* c = cellAt(dataCol, dataRow);
-    if (!c)
+    const QVariant* value = boundValue(dataCol, dataRow);
+    if (!value)
         return false;
-    const_cast<GridModel*>(this)->LoadBoundCell(dataCol, dataRow);
-    c = cellAt(dataCol, dataRow);   // loading may have stored the cell (and moved the row's cells)
-    const QVariant& v = c->value;
+    const QVariant& v = *value;
     if (isIntegerType(v))
         return v.toLongLong() == 1;
     if (v.typeId() == QMetaType::Bool)
@@ -697,38 +696,36 @@ void GridModel::SetCellText(int dataCol, int dataRow, const QString& text)
     SetCell(dataCol, dataRow, t);
 }
 
+namespace {
+
+// A number's text in a cell of the format `fmt`: by the format's pattern
+// (one starting "%0" leaves a zero empty), or without a pattern `plain`.
+template <typename Number, typename Pattern, typename Plain>
+QString numberInFormat(const QString& fmt, Number value, Pattern pattern, Plain plain)
+{
+    if (!fmt.startsWith(QLatin1Char('%')))
+        return plain(value);
+    if (value == 0 && fmt.startsWith(QLatin1String("%0")))
+        return {};
+    return pattern(fmt, value);
+}
+
+} // namespace
+
 void GridModel::SetCellFloat(int dataCol, int dataRow, double value)
 {
     if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
-    const QString fmt = CellFormat(dataCol, dataRow);
-    QString text;
-    if (fmt.startsWith(QLatin1Char('%'))) {
-        if (value == 0 && fmt.startsWith(QLatin1String("%0")))
-            text.clear();
-        else
-            text = grid::formatPattern(fmt, value);
-    } else {
-        text = grid::generalFloat(value);
-    }
-    SetCell(dataCol, dataRow, text);
+    SetCell(dataCol, dataRow,
+            numberInFormat(CellFormat(dataCol, dataRow), value, grid::formatPattern, grid::generalFloat));
 }
 
 void GridModel::SetCellInt(int dataCol, int dataRow, qint64 value)
 {
     if (!ValidCol(dataCol) || !ValidRow(dataRow))
         return;
-    const QString fmt = CellFormat(dataCol, dataRow);
-    QString text;
-    if (fmt.startsWith(QLatin1Char('%'))) {
-        if (value == 0 && fmt.startsWith(QLatin1String("%0")))
-            text.clear();
-        else
-            text = grid::formatPatternInt(fmt, value);
-    } else {
-        text = QString::number(value);
-    }
-    SetCell(dataCol, dataRow, text);
+    SetCell(dataCol, dataRow, numberInFormat(CellFormat(dataCol, dataRow), value, grid::formatPatternInt,
+                                             [](qint64 v) { return QString::number(v); }));
 }
 
 void GridModel::SetCellBool(int dataCol, int dataRow, bool value)

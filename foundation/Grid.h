@@ -329,6 +329,9 @@ private:
     };
     const CellData* cellAt(int dataCol, int dataRow) const;
     CellData* cellAt(int dataCol, int dataRow);
+    // The value of a cell the row holds, its bindings loaded first; null
+    // where the row holds no such cell.
+    const QVariant* boundValue(int dataCol, int dataRow) const;
     RowData emptyRow() const;
     // With opEmptyLastRow: appends an empty row when the last one is not.
     void offerEmptyRow();

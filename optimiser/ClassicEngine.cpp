@@ -1785,7 +1785,10 @@ void ClassicEngine::PackBoard(int32_t length, int32_t width, bool turnable, bool
         constraints->addSeriesRegions(*this, plan);
 }
 
-int32_t ClassicEngine::UsedPlanLength(const TPlanRec& plan) const
+namespace {
+// How far the plan's pieces reach along its length (or across its width),
+// a kerf behind each; -1 where no piece is placed.
+int64_t reachOf(const TPlanRec& plan, const std::vector<TPartTypeRec>& partTypes, int32_t kerf, bool alongLength)
 {
     int64_t m = 0;
     bool any = false;
@@ -1795,26 +1798,28 @@ int32_t ClassicEngine::UsedPlanLength(const TPlanRec& plan) const
             continue;
         any = true;
         const TPartTypeRec& p = partTypes[e.partType];
-        const int64_t along = e.turned ? p.width : p.length;
-        m = std::max(m, int64_t(e.x) + int64_t(e.nx) * (along + rec.kerf));
+        if (alongLength) {
+            const int64_t along = e.turned ? p.width : p.length;
+            m = std::max(m, int64_t(e.x) + int64_t(e.nx) * (along + kerf));
+        } else {
+            const int64_t across = e.turned ? p.length : p.width;
+            m = std::max(m, int64_t(e.y) + int64_t(e.ny) * (across + kerf));
+        }
     }
-    return any ? int32_t(m + plan.trims[Left] + plan.trims[Right]) : 0;
+    return any ? m : -1;
+}
+} // namespace
+
+int32_t ClassicEngine::UsedPlanLength(const TPlanRec& plan) const
+{
+    const int64_t m = reachOf(plan, partTypes, rec.kerf, true);
+    return m >= 0 ? int32_t(m + plan.trims[Left] + plan.trims[Right]) : 0;
 }
 
 int32_t ClassicEngine::UsedPlanWidth(const TPlanRec& plan) const
 {
-    int64_t m = 0;
-    bool any = false;
-    for (int i = 0; i < plan.count; ++i) {
-        const TPlanEntryRec& e = plan.entries[i];
-        if (e.partType <= 0)
-            continue;
-        any = true;
-        const TPartTypeRec& p = partTypes[e.partType];
-        const int64_t across = e.turned ? p.length : p.width;
-        m = std::max(m, int64_t(e.y) + int64_t(e.ny) * (across + rec.kerf));
-    }
-    return any ? int32_t(m + plan.trims[Top]) : 0;
+    const int64_t m = reachOf(plan, partTypes, rec.kerf, false);
+    return m >= 0 ? int32_t(m + plan.trims[Top]) : 0;
 }
 
 // ---- board loop -----------------------------------------------------------------

@@ -163,26 +163,23 @@ void TOptimierung::ComputeCluster(char cutMode, qint32 quantity, qint32 pieceLen
     const qint64 fitW = (qint64(rect.width) + k) / (qint64(pieceWidth) + k);
     if (fitL < 1 || fitW < 1)
         return;
-    qint64 a, b;
-    if (cutMode == 'W') {
-        a = std::min<qint64>(fitL, quantity);
-        b = fitW;
-        if (a * fitW > quantity)
+    // Pieces side by side along the cut as far as they fit and the quantity
+    // goes; rows of them across as many as the quantity fills, one row where
+    // that would be fewer than the least cluster.
+    auto cluster = [&](qint64 fitAlong, qint64 fitAcross, qint32& along, qint32& across) {
+        const qint64 a = std::min<qint64>(fitAlong, quantity);
+        qint64 b = fitAcross;
+        if (a * fitAcross > quantity)
             b = quantity / a;
         if (b < MinCluster)
             b = 1;
-        nx = qint32(a);
-        ny = qint32(b);
-    } else {
-        a = std::min<qint64>(fitW, quantity);
-        b = fitL;
-        if (a * fitL > quantity)
-            b = quantity / a;
-        if (b < MinCluster)
-            b = 1;
-        ny = qint32(a);
-        nx = qint32(b);
-    }
+        along = qint32(a);
+        across = qint32(b);
+    };
+    if (cutMode == 'W')
+        cluster(fitL, fitW, nx, ny);
+    else
+        cluster(fitW, fitL, ny, nx);
     if (nx < MinCluster && ny < MinCluster)
         nx = ny = 1;
 }

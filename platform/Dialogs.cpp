@@ -129,12 +129,7 @@ DialogAnswer ScriptedDialogs::unattendedAnswer(const DialogRequest& request)
 
 void showMessage(const QString& text, const QString& caption)
 {
-    DialogRequest r;
-    r.kind = DialogRequest::Kind::Message;
-    r.text = text;
-    r.caption = caption;
-    r.buttons = {Button::Ok};
-    dialogs().exec(r);
+    showNotice(text, Icon::None, caption);
 }
 
 void showNotice(const QString& text, Icon icon, const QString& caption)

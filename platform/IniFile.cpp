@@ -76,6 +76,22 @@ int sectionEnd(const QStringList& lines, int header)
     return int(lines.size());
 }
 
+// The keys of a section in the file's order, with `values` as
+// "key=value" each; none for a section not there.
+QStringList sectionEntries(const QStringList& lines, const QString& section, bool values)
+{
+    QStringList out;
+    const int header = findSection(lines, section);
+    if (header < 0)
+        return out;
+    const int end = sectionEnd(lines, header);
+    QString key, value;
+    for (int i = header + 1; i < end; ++i)
+        if (keyOf(lines.at(i), &key, values ? &value : nullptr))
+            out << (values ? key + QLatin1Char('=') + value : key);
+    return out;
+}
+
 int findKey(const QStringList& lines, const QString& section, const QString& key, QString* value = nullptr)
 {
     const int header = findSection(lines, section);
@@ -443,31 +459,13 @@ QStringList IniFile::ReadSections() const
 QStringList IniFile::ReadSection(const QString& section) const
 {
     refresh();
-    QStringList out;
-    const int header = findSection(lines_, section);
-    if (header < 0)
-        return out;
-    const int end = sectionEnd(lines_, header);
-    QString key;
-    for (int i = header + 1; i < end; ++i)
-        if (keyOf(lines_.at(i), &key))
-            out << key;
-    return out;
+    return sectionEntries(lines_, section, false);
 }
 
 QStringList IniFile::ReadSectionValues(const QString& section) const
 {
     refresh();
-    QStringList out;
-    const int header = findSection(lines_, section);
-    if (header < 0)
-        return out;
-    const int end = sectionEnd(lines_, header);
-    QString key, value;
-    for (int i = header + 1; i < end; ++i)
-        if (keyOf(lines_.at(i), &key, &value))
-            out << key + QLatin1Char('=') + value;
-    return out;
+    return sectionEntries(lines_, section, true);
 }
 
 bool IniFile::SectionExists(const QString& section) const

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <functional>
 
 namespace platform {
 
@@ -50,6 +51,27 @@ void addButtons(QDialog* dlg, int top)
     QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
 }
 
+// A list dialog in the program's font with its caption, kept above the
+// program's windows.
+void dressListDialog(QDialog& dlg, const QString& caption)
+{
+    keepAboveProgramWindows(dlg);
+    dlg.setFont(dialogFont());
+    dlg.setWindowTitle(caption);
+}
+
+// OK and Abbrechen at `top` (the dialog ends 35 pixels below), the dialog
+// `width` wide and centred, then run: true for OK, which goes into `a`.
+bool runListDialog(QDialog& dlg, int top, int width, DialogAnswer& a)
+{
+    addButtons(&dlg, top);
+    dlg.setFixedSize(width, top + 35);
+    centre(&dlg);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    a.button = ok ? Button::Ok : Button::Cancel;
+    return ok;
+}
+
 // 300 pixels wide, widened so that every item's text + 40 fits.
 int listWidth(const QStringList& items, const QFont& font)
 {
@@ -64,9 +86,7 @@ DialogAnswer radioList(const DialogRequest& r)
 {
     DialogAnswer a;
     QDialog dlg(dialogParent());
-    keepAboveProgramWindows(dlg);
-    dlg.setFont(dialogFont());
-    dlg.setWindowTitle(r.caption);
+    dressListDialog(dlg, r.caption);
     const int n = int(r.items.size());
     const int groupHeight = 22 * n + 22;
     const int width = listWidth(r.items, dlg.font());
@@ -79,11 +99,7 @@ DialogAnswer radioList(const DialogRequest& r)
         rb->setChecked(i == r.initialIndex);
         buttons.addButton(rb, i);
     }
-    addButtons(&dlg, groupHeight + 5);
-    dlg.setFixedSize(width, groupHeight + 70 - 30);
-    centre(&dlg);
-    const bool ok = dlg.exec() == QDialog::Accepted;
-    a.button = ok ? Button::Ok : Button::Cancel;
+    const bool ok = runListDialog(dlg, groupHeight + 5, width, a);
     a.index = ok ? buttons.checkedId() : -1;
     return a;
 }
@@ -92,9 +108,7 @@ DialogAnswer comboEdit(const DialogRequest& r)
 {
     DialogAnswer a;
     QDialog dlg(dialogParent());
-    keepAboveProgramWindows(dlg);
-    dlg.setFont(dialogFont());
-    dlg.setWindowTitle(r.caption);
+    dressListDialog(dlg, r.caption);
     const int width = r.width > 0 ? r.width : 300;
     auto* combo = new QComboBox(&dlg);
     combo->setEditable(true);
@@ -103,11 +117,7 @@ DialogAnswer comboEdit(const DialogRequest& r)
     combo->setEditText(r.initialText);
     combo->setMaxVisibleItems(20);
     combo->setGeometry(2, 2, width - 7, 25);
-    addButtons(&dlg, 30);
-    dlg.setFixedSize(width, 95 - 30);
-    centre(&dlg);
-    const bool ok = dlg.exec() == QDialog::Accepted;
-    a.button = ok ? Button::Ok : Button::Cancel;
+    const bool ok = runListDialog(dlg, 30, width, a);
     a.text = ok ? combo->currentText() : r.initialText;
     return a;
 }
@@ -116,9 +126,7 @@ DialogAnswer checkList(const DialogRequest& r)
 {
     DialogAnswer a;
     QDialog dlg(dialogParent());
-    keepAboveProgramWindows(dlg);
-    dlg.setFont(dialogFont());
-    dlg.setWindowTitle(r.caption);
+    dressListDialog(dlg, r.caption);
     const int n = int(r.items.size());
     // Rows of 22 pixels, higher where the font's accents need it.
     const int rowHeight = std::max(22, RowHeightForAccents(dlg.font()));
@@ -133,11 +141,7 @@ DialogAnswer checkList(const DialogRequest& r)
         item->setCheckState(r.checked.contains(i) ? Qt::Checked : Qt::Unchecked);
         item->setSizeHint(QSize(width - 20, rowHeight));
     }
-    addButtons(&dlg, listHeight + 5);
-    dlg.setFixedSize(width, listHeight + 70 - 30);
-    centre(&dlg);
-    const bool ok = dlg.exec() == QDialog::Accepted;
-    a.button = ok ? Button::Ok : Button::Cancel;
+    const bool ok = runListDialog(dlg, listHeight + 5, width, a);
     if (ok) {
         for (int i = 0; i < n && i <= 255; ++i)
             if (list->item(i)->checkState() == Qt::Checked)
@@ -350,60 +354,58 @@ void fitToTitle(QWidget& dialog)
 }
 
 namespace {
-class TitleFit : public QObject {
+// An application-wide filter that hands every dialog to `act` as it is
+// about to be shown (with the show event): the show event comes after the
+// window was made and before the window system is asked to show it, and
+// before the dialog's own show handling, which centres it.
+class OnDialogShow : public QObject {
 public:
-    using QObject::QObject;
+    OnDialogShow(QObject* parent, std::function<void(QWidget&, const QEvent&)> act)
+        : QObject(parent), act_(std::move(act))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Before the dialog's own show handling, which centres it.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
-            if (w->isWindow() && qobject_cast<QDialog*>(w) && !qobject_cast<QFileDialog*>(w))
-                fitToTitle(*w);
+            if (w->isWindow() && qobject_cast<QDialog*>(w))
+                act_(*w, *event);
         }
         return false;
     }
+
+private:
+    std::function<void(QWidget&, const QEvent&)> act_;
 };
+
+// Installs `filter` on the application once.
+void installOnce(OnDialogShow*& filter, std::function<void(QWidget&, const QEvent&)> act)
+{
+    if (filter || !qApp)
+        return;
+    filter = new OnDialogShow(qApp, std::move(act));
+    qApp->installEventFilter(filter);
+}
 } // namespace
 
 void fitDialogsToTitles()
 {
-    static TitleFit* fit = nullptr;
-    if (fit || !qApp)
-        return;
-    fit = new TitleFit(qApp);
-    qApp->installEventFilter(fit);
+    static OnDialogShow* fit = nullptr;
+    installOnce(fit, [](QWidget& dialog, const QEvent&) {
+        if (!qobject_cast<QFileDialog*>(&dialog))
+            fitToTitle(dialog);
+    });
 }
-
-namespace {
-class InFrontOfOpener : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // The show event comes after the window was made and before the
-        // window system is asked to show it.
-        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
-            auto* w = static_cast<QWidget*>(watched);
-            if (w->isWindow() && qobject_cast<QDialog*>(w))
-                StandInFrontOfOpener(*w);
-        }
-        return false;
-    }
-};
-} // namespace
 
 void putDialogsInFrontOfTheirOpeners()
 {
-    static InFrontOfOpener* filter = nullptr;
-    if (filter || !qApp)
-        return;
-    filter = new InFrontOfOpener(qApp);
-    qApp->installEventFilter(filter);
+    static OnDialogShow* filter = nullptr;
+    installOnce(filter, [](QWidget& dialog, const QEvent& event) {
+        if (!event.spontaneous())
+            StandInFrontOfOpener(dialog);
+    });
 }
 
 bool execBuiltDialog(const DialogRequest& request, DialogAnswer& answer)

@@ -104,6 +104,21 @@ void fillRow(GridModel& m, int dataRow, const QString& value)
     }
 }
 
+// The rows of a grid as saved, the first on till one is missing; with
+// `byPosition` each into the row shown at its number.
+void readRows(const platform::IniFile& ini, const QString& section, const QString& name, GridModel& m,
+              bool byPosition)
+{
+    for (int d = 1;; ++d) {
+        const QString value = ini.ReadString(section, rowKey(name, d), Marker);
+        if (value == Marker)
+            break;
+        if (m.Rows() < d)
+            m.SetRows(d);
+        fillRow(m, byPosition ? m.DataRowAt(d) : d, value);
+    }
+}
+
 } // namespace
 
 void SaveControlState(const QObject* form, platform::IniFile& ini, const QString& section)
@@ -244,14 +259,7 @@ void LoadControlState(QObject* form, platform::IniFile& ini, const QString& sect
             const bool keepRows = name == QLatin1String("KalkulationsGrid");
             if (!keepRows)
                 m->SetRows(0);
-            for (int d = 1;; ++d) {
-                const QString value = ini.ReadString(section, rowKey(name, d), Marker);
-                if (value == Marker)
-                    break;
-                if (m->Rows() < d)
-                    m->SetRows(d);
-                fillRow(*m, keepRows ? m->DataRowAt(d) : d, value);
-            }
+            readRows(ini, section, name, *m, keepRows);
             break;
         }
         case Kind::AlignGrid: {
@@ -259,14 +267,7 @@ void LoadControlState(QObject* form, platform::IniFile& ini, const QString& sect
             if (!m)
                 break;
             m->SetRows(1);
-            for (int r = 1;; ++r) {
-                const QString value = ini.ReadString(section, rowKey(name, r), Marker);
-                if (value == Marker)
-                    break;
-                if (m->Rows() < r)
-                    m->SetRows(r);
-                fillRow(*m, r, value);
-            }
+            readRows(ini, section, name, *m, false);
             break;
         }
         case Kind::None:

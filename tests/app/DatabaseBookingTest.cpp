@@ -881,11 +881,7 @@ protected:
 // ID of its own, and no database error is shown.
 TEST_P(TwoProgramsOnOneDatabaseTest, BothBookingsAndAllRemnantsReachTheDatabase)
 {
-    demoInfo = std::make_unique<TInfo>();
-    demoWindow = std::make_unique<TForm1>(demoInfo.get());
-    const CommandLine line({"/HOME=" + home.path()});
-    demoWindow->FormCreate(line);
-    StartUp(line, *demoWindow);
+    startDemoWindow();
     ASSERT_TRUE(Program().DatabaseMode);
     ASSERT_TRUE(Platten && Platten->DatabaseMode());
 

@@ -50,15 +50,21 @@ protected:
         Frame().reset();
         Order().Reset();
     }
+    // The main window started on the demo folder (with the parameters
+    // `more` after "/HOME="); it lives until the test ends or is reset.
+    void startDemoWindow(const QStringList& more = {})
+    {
+        demoInfo = std::make_unique<TInfo>();
+        demoWindow = std::make_unique<TForm1>(demoInfo.get());
+        const CommandLine line(QStringList{"/HOME=" + home.path()} + more);
+        demoWindow->FormCreate(line);
+        StartUp(line, *demoWindow);
+    }
     // The main window started on the demo folder with the demo order read and
     // optimised; the window lives until the test ends.
     void startOptimisedDemoOrder()
     {
-        demoInfo = std::make_unique<TInfo>();
-        demoWindow = std::make_unique<TForm1>(demoInfo.get());
-        const CommandLine line({"/HOME=" + home.path()});
-        demoWindow->FormCreate(line);
-        StartUp(line, *demoWindow);
+        startDemoWindow();
         OrderFileRead(home.file("Kueche.WOP"));
         ASSERT_GT(Order().SG_Quorix.DataRowCount(), 0);
         BatchHooks().Optimise();

@@ -46,14 +46,6 @@ protected:
         SetBookStockHandler(previousHandler);
         DemoWorkspaceTest::TearDown();
     }
-    void startWindow()
-    {
-        demoInfo = std::make_unique<TInfo>();
-        demoWindow = std::make_unique<TForm1>(demoInfo.get());
-        const CommandLine line({"/HOME=" + home.path()});
-        demoWindow->FormCreate(line);
-        StartUp(line, *demoWindow);
-    }
     // The window optimises and books the kitchen order.
     void bookKitchenInWindow()
     {
@@ -65,7 +57,7 @@ protected:
     // The window opens the kitchen order and optimises it.
     void optimiseKitchenInWindow()
     {
-        startWindow();
+        startDemoWindow();
         OrderFileRead(home.file("Kueche.WOP"));
         BatchHooks().Optimise();
         ASSERT_FALSE(Order().OptimisationResult.isEmpty());
@@ -84,15 +76,54 @@ protected:
         EXPECT_TRUE(booking::JournalPaths().isEmpty());
         EXPECT_TRUE(QDir(home.path()).entryList({"Platten_*"}, QDir::Files).isEmpty());
         EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
-        closeWindowTables();
-        demoWindow.reset();
-        demoInfo.reset();
+        endWindow();
     }
     // The window ends: its tables are saved as the close query saves them.
     void closeWindowTables()
     {
         for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
             ASSERT_TRUE(t->Close()) << t->LastSaveError().toStdString();
+    }
+    // The window's tables saved, the window ends.
+    void endWindow()
+    {
+        closeWindowTables();
+        demoWindow.reset();
+        demoInfo.reset();
+    }
+    // The tables opened here as a batch run of this process opens them.
+    void openTablesHere()
+    {
+        Program().HomeDirectory = home.path();
+        QDir::setCurrent(home.path());
+        CreateTables();
+        for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
+            ASSERT_TRUE(t->Open());
+    }
+    // A batch run in this process of the script `text`, `optimise` (when
+    // given) optimising; true when the run went through.
+    bool runBatchHere(const QByteArray& text, const std::function<void()>& optimise = {})
+    {
+        ResetBatchHooks();
+        if (optimise)
+            BatchHooks().Optimise = optimise;
+        BatchHooks().CloseMainWindow = [] {};
+        home.writeFile("o.bat", text);
+        const bool ran = RunBatchScript(home.file("o.bat"));
+        ResetBatchHooks();
+        Program().BatchRunning = false;
+        return ran;
+    }
+    // The boards' stock the window's table holds, every size summed.
+    static int stockHeldInBoards()
+    {
+        int held = 0;
+        if (Platten->First())
+            do
+                for (const StockSlot& slot : BoardSlots())
+                    held += Platten->GetField(slot.stockCol).toInt();
+            while (Platten->Next());
+        return held;
     }
     // True once the process sleeps in a pause (nanosleep), as the lock
     // loop does between two tries; false when it ended or the time ran out.
@@ -119,10 +150,75 @@ protected:
     {
         home.writeFile(script, codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=") + order +
                                                 QStringLiteral("\r\nOPTIMIEREN\r\nVERBUCHEN\r\n")));
+        return startScript(script);
+    }
+    // The real program running the batch script in the folder.
+    QProcess* startScript(const QString& script)
+    {
         auto* p = new QProcess;
         processes.emplace_back(p);
         testsupport::startBatchProgram(*p, home.path(), script, home.path());
         return p;
+    }
+    // A batch run of the order killed at the booking's step `step`.
+    void killBatchAt(int step, const QString& script, const QString& order)
+    {
+        qputenv("QUORIX_KILL_AT_BOOKING_STEP", QByteArray::number(step));
+        QProcess* p = startBatch(script, order);
+        qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
+        ASSERT_TRUE(p->waitForFinished(180000));
+        ASSERT_EQ(p->exitStatus(), QProcess::CrashExit);
+    }
+    // A batch booking of the kitchen order killed, step by step from the
+    // first, till a kill leaves the boards booked and the order not marked
+    // booked. The boards it took stock of, each with the stock read.
+    void killKitchenBookingBetweenBoardsAndOrder(QMap<QString, int>& booked)
+    {
+        const QStringList boardsRead = fileLines("Platten.DAT");
+        for (int killAt = 1;; ++killAt) {
+            ASSERT_LT(killAt, 30) << "no kill left the boards booked and the order unmarked";
+            if (killAt > 1)
+                demoTablesAgain();
+            ASSERT_NO_FATAL_FAILURE(killBatchAt(killAt, QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP")));
+            if (stockInFile("Platten.DAT", BoardSlots()) == boardsBefore ||
+                fileLines("Kueche.WOP").contains(QStringLiteral("Verbucht")))
+                continue;
+            for (const QString& read : boardsRead) {
+                const QString key = read.section(QLatin1Char('|'), 0, 0);
+                if (boardStock(key) != read.section(QLatin1Char('|'), 14, 14).toInt())
+                    booked.insert(key, read.section(QLatin1Char('|'), 14, 14).toInt());
+            }
+            return;
+        }
+    }
+    // The first size's stock of the board `key` in the file, -1 without it.
+    int boardStock(const QString& key) const
+    {
+        for (const QString& line : fileLines("Platten.DAT"))
+            if (line.section(QLatin1Char('|'), 0, 0) == key)
+                return line.section(QLatin1Char('|'), 14, 14).toInt();
+        return -1;
+    }
+    // The board table with the first size's stock of the board `key` set
+    // to stock(what it is).
+    QStringList boardsWithStock(const QString& key, const std::function<int(int)>& stock) const
+    {
+        QStringList lines;
+        for (const QString& line : fileLines("Platten.DAT")) {
+            QStringList f = line.split(QLatin1Char('|'));
+            if (f[0] == key)
+                f[14] = QString::number(stock(f[14].toInt()));
+            lines << f.join(QLatin1Char('|'));
+        }
+        return lines;
+    }
+    // Another program saves `bytes` as the table `target` by renaming its
+    // file into place.
+    void saveElsewhere(const QString& target, const QByteArray& bytes)
+    {
+        ASSERT_TRUE(home.writeFile("table.ed", bytes));
+        ASSERT_EQ(std::rename(QFile::encodeName(home.file("table.ed")).constData(), QFile::encodeName(target).constData()),
+                  0);
     }
     void finish(QProcess* p)
     {
@@ -192,10 +288,11 @@ protected:
     {
         return codepage::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     }
-    int stockInFile(const char* name, const QList<StockSlot>& sizes) const
+    int stockInFile(const char* name, const QList<StockSlot>& sizes) const { return stockIn(fileLines(name), sizes); }
+    static int stockIn(const QStringList& lines, const QList<StockSlot>& sizes)
     {
         int sum = 0;
-        for (const QString& line : fileLines(name)) {
+        for (const QString& line : lines) {
             const QStringList f = line.split(QLatin1Char('|'));
             for (const StockSlot& s : sizes)
                 if (s.stockCol <= f.size())
@@ -251,22 +348,18 @@ TEST_F(SharedFolderBookingTest, WindowAndBatchBothBookInEitherOrder)
         SCOPED_TRACE(windowFirst ? "window books first" : "batch books first");
         if (windowFirst) {
             // A fresh copy of the demo for the second round.
-            FreeTables();
-            for (const char* name : {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT", "Kueche.WOP", "Zweiter.WOP"})
-                QFile::remove(home.file(name));
-            ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+            demoTablesAgain();
+            QFile::remove(home.file("Zweiter.WOP"));
             ASSERT_TRUE(QFile::copy(home.file("Kueche.WOP"), home.file("Zweiter.WOP")));
         }
-        startWindow();
+        startDemoWindow();
         if (windowFirst)
             bookKitchenInWindow();
         finish(startBatch("b.bat", "Zweiter.WOP"));
         if (!windowFirst)
             bookKitchenInWindow();
         closeWindowTables();
-        const QStringList kitchen = bookedResult("Kueche.WOP");
-        const QStringList second = bookedResult("Zweiter.WOP");
-        expectBothBookings(kitchen, second);
+        expectBothBookings(bookedResult("Kueche.WOP"), bookedResult("Zweiter.WOP"));
         demoWindow.reset();
         demoInfo.reset();
     }
@@ -280,10 +373,8 @@ TEST_F(SharedFolderBookingTest, TwoBatchRunsStartedTogetherBothBook)
     QProcess* b = startBatch("b.bat", "Zweiter.WOP");
     finish(a);
     finish(b);
-    startWindow();
-    const QStringList kitchen = bookedResult("Kueche.WOP");
-    const QStringList second = bookedResult("Zweiter.WOP");
-    expectBothBookings(kitchen, second);
+    startDemoWindow();
+    expectBothBookings(bookedResult("Kueche.WOP"), bookedResult("Zweiter.WOP"));
 }
 
 // The window books while a batch of the real program books another order
@@ -292,10 +383,7 @@ TEST_F(SharedFolderBookingTest, TwoBatchRunsStartedTogetherBothBook)
 // bookings are in the files, no remnant ID twice.
 TEST_F(SharedFolderBookingTest, ABatchWaitsForTheTablesAWindowBookingHolds)
 {
-    startWindow();
-    OrderFileRead(home.file("Kueche.WOP"));
-    BatchHooks().Optimise();
-    ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(optimiseKitchenInWindow());
     QProcess* batch = nullptr;
     bool batchEndedEarly = false;
     booking::SetDurableStepHook([&](int step) {
@@ -314,9 +402,7 @@ TEST_F(SharedFolderBookingTest, ABatchWaitsForTheTablesAWindowBookingHolds)
     EXPECT_FALSE(batchEndedEarly) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
     finish(batch);
     closeWindowTables();
-    const QStringList kitchen = bookedResult("Kueche.WOP");
-    const QStringList second = bookedResult("Zweiter.WOP");
-    expectBothBookings(kitchen, second);
+    expectBothBookings(bookedResult("Kueche.WOP"), bookedResult("Zweiter.WOP"));
 }
 
 // The batch runner reads its tables only after it finished a booking an
@@ -326,37 +412,14 @@ TEST_F(SharedFolderBookingTest, ABatchWaitsForTheTablesAWindowBookingHolds)
 // could not finish the booking itself).
 TEST_F(SharedFolderBookingTest, ABatchReadsItsTablesAfterFinishingAnInterruptedBooking)
 {
-    home.writeFile("k.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Zweiter.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n")));
-    {
-        QProcess p;
-        qputenv("QUORIX_KILL_AT_BOOKING_STEP", "1");
-        testsupport::startBatchProgram(p, home.path(), QStringLiteral("k.bat"), home.path());
-        qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit);
-    }
+    ASSERT_NO_FATAL_FAILURE(killBatchAt(1, QStringLiteral("k.bat"), QStringLiteral("Zweiter.WOP")));
     ASSERT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore) << "no table written yet";
-    Program().HomeDirectory = home.path();
-    QDir::setCurrent(home.path());
-    CreateTables();
-    for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
-        ASSERT_TRUE(t->Open());
+    ASSERT_NO_FATAL_FAILURE(openTablesHere());
     int seen = -1;
-    ResetBatchHooks();
-    BatchHooks().Optimise = [&] {
-        seen = 0;
-        if (Platten->First())
-            do
-                for (const StockSlot& slot : BoardSlots())
-                    seen += Platten->GetField(slot.stockCol).toInt();
-            while (Platten->Next());
+    const bool ran = runBatchHere("LOGFILE=QUORIX.LOG\r\nOPTIMIEREN\r\n", [&] {
+        seen = stockHeldInBoards();
         Order().OptimisationResult = QStringList{QStringLiteral("P|X")};
-    };
-    BatchHooks().CloseMainWindow = [] {};
-    home.writeFile("o.bat", "LOGFILE=QUORIX.LOG\r\nOPTIMIEREN\r\n");
-    const bool ran = RunBatchScript(home.file("o.bat"));
-    ResetBatchHooks();
-    Program().BatchRunning = false;
+    });
     EXPECT_TRUE(ran) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
     EXPECT_LT(stockInFile("Platten.DAT", BoardSlots()), boardsBefore) << "the booking is finished";
     EXPECT_EQ(seen, stockInFile("Platten.DAT", BoardSlots()));
@@ -371,49 +434,16 @@ TEST_F(SharedFolderBookingTest, ABatchReadsItsTablesAfterFinishingAnInterruptedB
 // lies there. The board keeps the other program's stock.
 TEST_F(SharedFolderBookingTest, AWindowThatCannotTellWhetherAKilledBookingIsInAStockHoldsTheOrder)
 {
-    const QStringList boardsRead = fileLines("Platten.DAT");
-    QString board;
-    int killAt = 1;
-    for (;; ++killAt) {
-        ASSERT_LT(killAt, 30) << "no kill left the boards booked and the order unmarked";
-        if (killAt > 1)
-            demoTablesAgain();
-        qputenv("QUORIX_KILL_AT_BOOKING_STEP", QByteArray::number(killAt));
-        QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
-        qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
-        ASSERT_TRUE(p->waitForFinished(180000));
-        ASSERT_EQ(p->exitStatus(), QProcess::CrashExit);
-        if (stockInFile("Platten.DAT", BoardSlots()) == boardsBefore ||
-            fileLines("Kueche.WOP").contains(QStringLiteral("Verbucht")))
-            continue;
-        for (const QString& line : fileLines("Platten.DAT")) {
-            const QStringList f = line.split(QLatin1Char('|'));
-            for (const QString& read : boardsRead)
-                if (read.section(QLatin1Char('|'), 0, 0) == f[0] && read.section(QLatin1Char('|'), 14, 14) != f[14])
-                    board = f[0];
-            if (!board.isEmpty())
-                break;
-        }
-        break;
-    }
-    ASSERT_FALSE(board.isEmpty());
+    QMap<QString, int> booked;
+    ASSERT_NO_FATAL_FAILURE(killKitchenBookingBetweenBoardsAndOrder(booked));
+    ASSERT_FALSE(booked.isEmpty());
+    const QString board = booked.firstKey();
     // The delivery, saved by another program (by renaming its file into place).
-    QStringList delivered;
-    int deliveredStock = -1;
-    for (const QString& line : fileLines("Platten.DAT")) {
-        QStringList f = line.split(QLatin1Char('|'));
-        if (f[0] == board) {
-            f[14] = QString::number(f[14].toInt() + 4);
-            deliveredStock = f[14].toInt();
-        }
-        delivered << f.join(QLatin1Char('|'));
-    }
-    ASSERT_TRUE(home.writeFile("Platten.ed", tableBytes(delivered)));
-    ASSERT_EQ(std::rename(QFile::encodeName(home.file("Platten.ed")).constData(),
-                          QFile::encodeName(home.file("Platten.DAT")).constData()),
-              0);
+    ASSERT_NO_FATAL_FAILURE(
+        saveElsewhere(home.file("Platten.DAT"), tableBytes(boardsWithStock(board, [](int n) { return n + 4; }))));
+    const int deliveredStock = boardStock(board);
     seam->clearAsked();
-    startWindow();
+    startDemoWindow();
     const QString told = seam->askedTexts().join('\n');
     const QStringList held = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
     ASSERT_EQ(held.size(), 1) << told.toStdString();
@@ -427,25 +457,14 @@ TEST_F(SharedFolderBookingTest, AWindowThatCannotTellWhetherAKilledBookingIsInAS
     seam->clearAsked();
     EXPECT_FALSE(BookStock(true, true));
     EXPECT_TRUE(seam->askedTexts().join('\n').contains(held.first())) << seam->askedTexts().join('\n').toStdString();
-    for (const QString& line : fileLines("Platten.DAT")) {
-        if (line.section(QLatin1Char('|'), 0, 0) == board) {
-            EXPECT_EQ(line.section(QLatin1Char('|'), 14, 14).toInt(), deliveredStock);
-        }
-    }
+    EXPECT_EQ(boardStock(board), deliveredStock);
     // A batch run in the program whose window has named the record fails
     // all the same, naming it: every run fails until the user decides.
-    home.writeFile("l.bat", "LOGFILE=QUORIX.LOG\r\n");
     QFile::remove(home.file("QUORIX.LOG"));
-    ResetBatchHooks();
-    BatchHooks().CloseMainWindow = [] {};
-    EXPECT_FALSE(RunBatchScript(home.file("l.bat")));
-    ResetBatchHooks();
-    Program().BatchRunning = false;
+    EXPECT_FALSE(runBatchHere("LOGFILE=QUORIX.LOG\r\n"));
     EXPECT_TRUE(codepage::fromAnsi(home.readFile("QUORIX.LOG")).contains(held.first()))
         << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
-    closeWindowTables();
-    demoWindow.reset();
-    demoInfo.reset();
+    endWindow();
 }
 
 // The booking of a batch run is killed once its board table was written;
@@ -460,64 +479,22 @@ TEST_F(SharedFolderBookingTest, AWindowThatCannotTellWhetherAKilledBookingIsInAS
 // seen at the decision, in the same words.
 TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecordsAgain)
 {
-    const QStringList boardsRead = fileLines("Platten.DAT");
     const QStringList remnantsRead = fileLines("Rest.DAT");
-    auto stockOf = [&](const QString& key) {
-        for (const QString& line : fileLines("Platten.DAT"))
-            if (line.section(QLatin1Char('|'), 0, 0) == key)
-                return line.section(QLatin1Char('|'), 14, 14).toInt();
-        return -1;
-    };
     // The boards the booking took stock of: each with the stock read.
     QMap<QString, int> booked;
-    for (int killAt = 1;; ++killAt) {
-        ASSERT_LT(killAt, 30) << "no kill left the boards booked and the order unmarked";
-        if (killAt > 1)
-            demoTablesAgain();
-        qputenv("QUORIX_KILL_AT_BOOKING_STEP", QByteArray::number(killAt));
-        QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
-        qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
-        ASSERT_TRUE(p->waitForFinished(180000));
-        ASSERT_EQ(p->exitStatus(), QProcess::CrashExit);
-        if (stockInFile("Platten.DAT", BoardSlots()) == boardsBefore ||
-            fileLines("Kueche.WOP").contains(QStringLiteral("Verbucht")))
-            continue;
-        for (const QString& read : boardsRead) {
-            const QString key = read.section(QLatin1Char('|'), 0, 0);
-            if (stockOf(key) != read.section(QLatin1Char('|'), 14, 14).toInt())
-                booked.insert(key, read.section(QLatin1Char('|'), 14, 14).toInt());
-        }
-        break;
-    }
+    ASSERT_NO_FATAL_FAILURE(killKitchenBookingBetweenBoardsAndOrder(booked));
     ASSERT_GE(booked.size(), 2) << "the kitchen takes boards of two materials at least";
     const QString held = booked.firstKey();
     const QString decided = booked.lastKey();
     // Another program books a delivery of 4 onto one booked board.
-    auto saveElsewhere = [&](const char* table, const QStringList& lines) {
-        ASSERT_TRUE(home.writeFile("table.ed", tableBytes(lines)));
-        ASSERT_EQ(std::rename(QFile::encodeName(home.file("table.ed")).constData(),
-                              QFile::encodeName(home.file(table)).constData()),
-                  0);
-    };
-    auto withStock = [&](const QString& key, const std::function<int(int)>& stock) {
-        QStringList lines;
-        for (const QString& line : fileLines("Platten.DAT")) {
-            QStringList f = line.split(QLatin1Char('|'));
-            if (f[0] == key)
-                f[14] = QString::number(stock(f[14].toInt()));
-            lines << f.join(QLatin1Char('|'));
-        }
-        return lines;
-    };
-    saveElsewhere("Platten.DAT", withStock(held, [](int n) { return n + 4; }));
-    const int heldStock = stockOf(held);
+    ASSERT_NO_FATAL_FAILURE(
+        saveElsewhere(home.file("Platten.DAT"), tableBytes(boardsWithStock(held, [](int n) { return n + 4; }))));
+    const int heldStock = boardStock(held);
     home.writeFile("l.bat", "LOGFILE=QUORIX.LOG\r\n");
     const QRegularExpression holdText(
         QStringLiteral("Die unterbrochene Buchung des Auftrags Kueche\\.WOP ist nicht sicher abgeschlossen[^\\r\\n]*"));
     auto runAndHold = [&](const QString& script) {
-        auto* p = new QProcess;
-        processes.emplace_back(p);
-        testsupport::startBatchProgram(*p, home.path(), script, home.path());
+        QProcess* p = startScript(script);
         EXPECT_TRUE(p->waitForFinished(180000));
         EXPECT_EQ(p->exitCode(), 1) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
         const QString errors = codepage::fromAnsi(home.readFile(QFileInfo(script).completeBaseName() + ".ERR"));
@@ -532,19 +509,20 @@ TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecor
                 toldText.contains(QStringLiteral("diesem Datensatz")))
         << told;
     EXPECT_FALSE(toldText.contains(decided)) << told;
-    EXPECT_EQ(stockOf(held), heldStock);
-    ASSERT_NE(stockOf(decided), booked.value(decided)) << "decided as booked";
+    EXPECT_EQ(boardStock(held), heldStock);
+    ASSERT_NE(boardStock(decided), booked.value(decided)) << "decided as booked";
     ASSERT_TRUE(bookedResult("Kueche.WOP").size() > 0);
     // Then a delivery brings the decided board back to the stock the booking
     // read, and another program takes the offcuts the booking added out of
     // the remnants.
-    saveElsewhere("Platten.DAT", withStock(decided, [&](int) { return booked.value(decided); }));
+    ASSERT_NO_FATAL_FAILURE(saveElsewhere(home.file("Platten.DAT"),
+                                          tableBytes(boardsWithStock(decided, [&](int) { return booked.value(decided); }))));
     QStringList remnants;
     for (const QString& line : fileLines("Rest.DAT"))
         if (remnantsRead.contains(line))
             remnants << line;
     ASSERT_LT(remnants.size(), fileLines("Rest.DAT").size()) << "the booking added offcuts";
-    saveElsewhere("Rest.DAT", remnants);
+    ASSERT_NO_FATAL_FAILURE(saveElsewhere(home.file("Rest.DAT"), tableBytes(remnants)));
     const QByteArray boards = home.readFile("Platten.DAT");
     const QByteArray rest = home.readFile("Rest.DAT");
     // A run that books nothing leaves them as they are, and says the same.
@@ -559,22 +537,13 @@ TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecor
     const auto [secondTaken, secondBars] = testsupport::StockTakenByPlans(secondResult);
     ASSERT_GT(secondTaken, 0);
     EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()),
-              [&] {
-                  int sum = 0;
-                  for (const QString& line : codepage::splitLines(codepage::fromAnsi(boards))) {
-                      const QStringList f = line.split(QLatin1Char('|'));
-                      for (const StockSlot& slot : BoardSlots())
-                          if (slot.stockCol <= f.size())
-                              sum += f[slot.stockCol - 1].toInt();
-                  }
-                  return sum;
-              }() - secondTaken);
+              stockIn(codepage::splitLines(codepage::fromAnsi(boards)), BoardSlots()) - secondTaken);
     EXPECT_EQ(runAndHold(QStringLiteral("l.bat")), told) << "the hold names the record it named before, no more";
     // The window that starts on the folder, and its refused return of the order.
     const QByteArray boardsNow = home.readFile("Platten.DAT");
     const QByteArray restNow = home.readFile("Rest.DAT");
     seam->clearAsked();
-    startWindow();
+    startDemoWindow();
     EXPECT_EQ(holdText.match(seam->askedTexts().join('\n')).captured(0).toStdString(), told)
         << seam->askedTexts().join('\n').toStdString();
     OrderFileRead(home.file("Kueche.WOP"));
@@ -584,9 +553,7 @@ TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecor
         << seam->askedTexts().join('\n').toStdString();
     EXPECT_EQ(home.readFile("Platten.DAT").toStdString(), boardsNow.toStdString());
     EXPECT_EQ(home.readFile("Rest.DAT").toStdString(), restNow.toStdString());
-    closeWindowTables();
-    demoWindow.reset();
-    demoInfo.reset();
+    endWindow();
     EXPECT_EQ(home.readFile("Platten.DAT").toStdString(), boardsNow.toStdString());
     EXPECT_EQ(home.readFile("Rest.DAT").toStdString(), restNow.toStdString());
 }
@@ -596,20 +563,10 @@ TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecor
 // empty or as it was.
 TEST_F(SharedFolderBookingTest, ABatchThatFindsATableGoneFails)
 {
-    Program().HomeDirectory = home.path();
-    QDir::setCurrent(home.path());
-    CreateTables();
-    for (TDatenBank* t : {Artikel, Kunden, Platten, Stangen, Kanten, Service, Rest})
-        ASSERT_TRUE(t->Open());
+    ASSERT_NO_FATAL_FAILURE(openTablesHere());
     ASSERT_TRUE(QFile::remove(home.file("Platten.DAT")));
     bool optimised = false;
-    ResetBatchHooks();
-    BatchHooks().Optimise = [&] { optimised = true; };
-    BatchHooks().CloseMainWindow = [] {};
-    home.writeFile("o.bat", "LOGFILE=QUORIX.LOG\r\nOPTIMIEREN\r\n");
-    const bool ran = RunBatchScript(home.file("o.bat"));
-    ResetBatchHooks();
-    Program().BatchRunning = false;
+    const bool ran = runBatchHere("LOGFILE=QUORIX.LOG\r\nOPTIMIEREN\r\n", [&] { optimised = true; });
     EXPECT_FALSE(ran);
     EXPECT_FALSE(optimised);
     EXPECT_EQ(BatchExitCode(), 1);
@@ -636,10 +593,7 @@ TEST_F(SharedFolderBookingTest, ATableWrittenByAnotherWhileABookingWritesIsMerge
         // Removed: only the acrylic board is left; the kitchen takes none.
         const QStringList edited = removed ? boards.mid(0, 1) : boardsEditedElsewhere();
         const QByteArray editedBytes = tableBytes(edited);
-        startWindow();
-        OrderFileRead(home.file("Kueche.WOP"));
-        BatchHooks().Optimise();
-        ASSERT_FALSE(Order().OptimisationResult.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(optimiseKitchenInWindow());
         bool written = false;
         booking::SetDurableStepHook([&](int) {
             // The booking's record is written, none of its tables yet: the
@@ -673,17 +627,10 @@ TEST_F(SharedFolderBookingTest, ATableWrittenByAnotherWhileABookingWritesIsMerge
                 EXPECT_EQ(line.section(QLatin1Char('|'), 12, 12).toStdString(), "99,00") << line.toStdString();
             EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
             // The window holds what is in the file.
-            int held = 0;
             ASSERT_TRUE(Platten->First());
-            do
-                for (const StockSlot& slot : BoardSlots())
-                    held += Platten->GetField(slot.stockCol).toInt();
-            while (Platten->Next());
-            EXPECT_EQ(held, stockInFile("Platten.DAT", BoardSlots()));
+            EXPECT_EQ(stockHeldInBoards(), stockInFile("Platten.DAT", BoardSlots()));
         }
-        closeWindowTables();
-        demoWindow.reset();
-        demoInfo.reset();
+        endWindow();
     }
 }
 
@@ -711,10 +658,7 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 f.write(editedBytes);
             } else {
-                ASSERT_TRUE(home.writeFile("Platten.editor", editedBytes));
-                ASSERT_EQ(std::rename(QFile::encodeName(home.file("Platten.editor")).constData(),
-                                      QFile::encodeName(target).constData()),
-                          0);
+                saveElsewhere(target, editedBytes);
             }
         });
         seam->clearAsked();
@@ -822,9 +766,7 @@ TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapIsMer
         EXPECT_TRUE(told.contains(aside.first()) && told.contains(QStringLiteral("ältere"))) << told.toStdString();
         EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
         QFile::remove(home.file(aside.first()));
-        closeWindowTables();
-        demoWindow.reset();
-        demoInfo.reset();
+        endWindow();
     }
 }
 
@@ -834,7 +776,7 @@ TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapIsMer
 // Nothing is written, and the close is not done without asking.
 TEST_F(SharedFolderBookingTest, OneAbbrechenEndsTheSavingOfEveryTable)
 {
-    startWindow();
+    startDemoWindow();
     ASSERT_TRUE(LocateKey(QStringLiteral("GRIFF 128 EDELSTAHL"), Artikel));
     Artikel->SetField(2, QStringLiteral("Griff geändert"));
     ASSERT_TRUE(Rest->First());
@@ -879,7 +821,7 @@ TEST_F(SharedFolderBookingTest, AbbrechenWhileClosingAsksAndNeverLosesChangesUna
 {
     for (const bool giveUp : {false, true}) {
         SCOPED_TRACE(giveUp ? "Ja: close without the changes" : "Nein: stay open");
-        startWindow();
+        startDemoWindow();
         ASSERT_TRUE(Platten->First());
         const QString board = Platten->GetField(1);
         Platten->SetField(13, QStringLiteral("77,00"));
@@ -1029,11 +971,7 @@ TEST_F(SharedFolderBookingTest, ABatchNeverShowsTheWaitAndSaysAnotherProgramsBoo
     ResetBatchHooks();
     BatchHooks().CloseMainWindow = [] {};
     Hooks().RunBatchScript = [](const QString& script) { RunBatchScript(script); };
-    demoInfo = std::make_unique<TInfo>();
-    demoWindow = std::make_unique<TForm1>(demoInfo.get());
-    const CommandLine line({"/HOME=" + home.path(), "/BATCH=" + home.file("s.bat")});
-    demoWindow->FormCreate(line);
-    StartUp(line, *demoWindow);
+    startDemoWindow({"/BATCH=" + home.file("s.bat")});
     ResetBatchHooks();
     Program().BatchRunning = false;
     MasterTableLockWait() = 30000;
@@ -1052,11 +990,8 @@ TEST_F(SharedFolderBookingTest, ABatchNeverShowsTheWaitAndSaysAnotherProgramsBoo
 // not booked and why. Once the other lets go, the same order books.
 TEST_F(SharedFolderBookingTest, AWindowBookingWaitingForAHeldTableCanBeEndedAndLosesNothing)
 {
-    startWindow();
-    OrderFileRead(home.file("Kueche.WOP"));
-    BatchHooks().Optimise();
+    ASSERT_NO_FATAL_FAILURE(optimiseKitchenInWindow());
     const QStringList result = Order().OptimisationResult;
-    ASSERT_FALSE(result.isEmpty());
     const QByteArray tables[] = {home.readFile("Platten.DAT"), home.readFile("Rest.DAT"), home.readFile("Stangen.DAT")};
     auto other = std::make_unique<testsupport::LockHeldElsewhere>(home.file("Rest.LOCK"));
     ASSERT_TRUE(other->held());
@@ -1099,7 +1034,7 @@ TEST_F(SharedFolderBookingTest, AWindowBookingWaitingForAHeldTableCanBeEndedAndL
 // version; this program's table is written beside it and the user is told.
 TEST_F(SharedFolderBookingTest, ARecordChangedOnBothSidesKeepsTheOthersVersion)
 {
-    startWindow();
+    startDemoWindow();
     ASSERT_TRUE(LocateKey(QStringLiteral("GRIFF 128 EDELSTAHL"), Artikel));
     Artikel->SetField(2, QStringLiteral("Griff hier geändert"));
     const QStringList lines = fileLines("Artikel.DAT");
@@ -1144,9 +1079,7 @@ TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesThe
     ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
     const auto bookedBoards = stockByRecord("Platten.DAT", BoardSlots());
     const auto bookedBars = stockByRecord("Stangen.DAT", BarSlots());
-    closeWindowTables();
-    demoWindow.reset();
-    demoInfo.reset();
+    endWindow();
     demoTablesAgain();
     const auto readBoards = stockByRecord("Platten.DAT", BoardSlots());
     ASSERT_NE(readBoards, bookedBoards);
@@ -1220,9 +1153,7 @@ TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesThe
             EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files).isEmpty());
             EXPECT_FALSE(told.contains(QStringLiteral("unterbrochen"))) << told.toStdString();
         }
-        closeWindowTables();
-        demoWindow.reset();
-        demoInfo.reset();
+        endWindow();
     }
 }
 
@@ -1240,9 +1171,7 @@ TEST_F(SharedFolderBookingTest, VersionsKeptBesideTheTableHoldNoBookingAndFollow
     optimiseKitchenInWindow();
     ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
     const auto bookedBoards = stockByRecord("Platten.DAT", BoardSlots());
-    closeWindowTables();
-    demoWindow.reset();
-    demoInfo.reset();
+    endWindow();
     demoTablesAgain();
     const auto readBoards = stockByRecord("Platten.DAT", BoardSlots());
     ASSERT_NE(readBoards, bookedBoards);
@@ -1277,9 +1206,7 @@ TEST_F(SharedFolderBookingTest, VersionsKeptBesideTheTableHoldNoBookingAndFollow
                 EXPECT_EQ(line.section(QLatin1Char('|'), kSupplier - 1, kSupplier - 1).toStdString(), "Holz Meier");
         }
         EXPECT_TRUE(booking::JournalPaths().isEmpty());
-        closeWindowTables();
-        demoWindow.reset();
-        demoInfo.reset();
+        endWindow();
         if (!booked) {
             // Nothing of the booking is in the table; a version the message
             // says is the newest goes to the table's name, and the order is
@@ -1296,9 +1223,7 @@ TEST_F(SharedFolderBookingTest, VersionsKeptBesideTheTableHoldNoBookingAndFollow
             optimiseKitchenInWindow();
             seam->clearAsked();
             ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
-            closeWindowTables();
-            demoWindow.reset();
-            demoInfo.reset();
+            endWindow();
         }
         EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), bookedBoards) << told.toStdString();
         for (const QString& line : fileLines("Platten.DAT"))
@@ -1317,11 +1242,7 @@ TEST_F(SharedFolderBookingTest, VersionsKeptBesideTheTableHoldNoBookingAndFollow
 TEST_F(SharedFolderBookingTest, ABatchsWaitAtItsStartForTheTablesIsLoggedWithTheHolder)
 {
     // A booking killed once its record was written, before any table.
-    qputenv("QUORIX_KILL_AT_BOOKING_STEP", "1");
-    QProcess* killed = startBatch("k.bat", "Kueche.WOP");
-    qunsetenv("QUORIX_KILL_AT_BOOKING_STEP");
-    ASSERT_TRUE(killed->waitForFinished(180000));
-    ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
+    ASSERT_NO_FATAL_FAILURE(killBatchAt(1, QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP")));
     ASSERT_EQ(QDir(home.path()).entryList({"Buchung-*.JNL"}, QDir::Files).size(), 1);
     QFile::remove(home.file("QUORIX.LOG"));
 

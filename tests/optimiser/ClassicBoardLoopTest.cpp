@@ -43,6 +43,20 @@ struct DialogScope {
     ~DialogScope() { platform::setDialogs(std::move(saved)); }
 };
 
+// The engine made ready for the board loop of SPAN (its stock, part types
+// and quantities), and `plan` as its first stock board, 2800 x 2070 with
+// its trims, packs it.
+void packFirstBoard(ClassicEngine& e, TPlanRec& plan)
+{
+    e.PrepareStock("SPAN");
+    e.BuildPartTypeTable("SPAN");
+    e.PrepareQuantities();
+    int32_t l = 28000, w = 20700;
+    e.rec.currentEntry = 0;
+    e.TrimmedBoardSize(l, w, false, true);
+    e.PackBoard(l, w, true, false, plan, e.qty.remaining.data());
+}
+
 } // namespace
 
 TEST(ClassicBoardLoop, RemnantHoldingEverythingEndsTheSearchInPassOne)
@@ -103,15 +117,9 @@ TEST(ClassicBoardLoop, LastPlanMovesOntoARemnantWithTheRemnantsTrims)
     s.remnantUtilisation = 50;
     FixedClockServices sv;
     ClassicEngine e(s, order, md, sv);
-    e.PrepareStock("SPAN");
-    e.BuildPartTypeTable("SPAN");
-    e.PrepareQuantities();
     // The plan as the stock board gave it.
     TPlanRec plan;
-    int32_t l = 28000, w = 20700;
-    e.rec.currentEntry = 0;
-    e.TrimmedBoardSize(l, w, false, true);
-    e.PackBoard(l, w, true, false, plan, e.qty.remaining.data());
+    packFirstBoard(e, plan);
     plan.stockIndex = 0;
     plan.trims = e.rec.trims;
     ASSERT_EQ(plan.count > 0, true);
@@ -225,14 +233,8 @@ TEST(ClassicBoardLoop, BlocksBeyondFourHundredEntriesAreDroppedAndNotCounted)
     s.precision[8].accuracy = 50;
     FixedClockServices sv;
     ClassicEngine e(s, order, md, sv);
-    e.PrepareStock("SPAN");
-    e.BuildPartTypeTable("SPAN");
-    e.PrepareQuantities();
     TPlanRec plan;
-    int32_t l = 28000, w = 20700;
-    e.rec.currentEntry = 0;
-    e.TrimmedBoardSize(l, w, false, true);
-    e.PackBoard(l, w, true, false, plan, e.qty.remaining.data());
+    packFirstBoard(e, plan);
     ASSERT_EQ(plan.count, MaxPlanEntries);
     int pieces = 0;
     for (int i = 0; i < plan.count; ++i)

@@ -3,6 +3,7 @@
 // and the system agree.
 
 #include "platform/FileHandle.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -47,16 +48,26 @@ QString listsUnavailable(const TempHome& home)
 
 bool chmodPath(const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; }
 
-// "r" and "w" (or "-") as `user` may open the file, tried as that user.
-QString triedAs(const OtherUser& user, const QString& path)
-{
-    return user.run([&] {
-        const QByteArray name = QFile::encodeName(path);
-        return QStringLiteral("%1%2")
-            .arg(::access(name.constData(), R_OK) == 0 ? 'r' : '-')
-            .arg(::access(name.constData(), W_OK) == 0 ? 'w' : '-');
-    });
-}
+// Another user, and a folder (0755) whose files can be given access lists;
+// a case is skipped where either is missing.
+class AccessLists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!other.available())
+            GTEST_SKIP() << other.skipReason().toStdString();
+        if (const QString why = listsUnavailable(home); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(chmodPath(home.path(), 0755));
+    }
+    // The file `name` in the folder holding `bytes`, with the rights `mode`.
+    bool writeWithMode(const QString& name, const QByteArray& bytes, mode_t mode) const
+    {
+        return home.writeFile(name, bytes) && chmodPath(home.file(name), mode);
+    }
+    const OtherUser other;
+    TempHome home;
+};
 
 } // namespace
 
@@ -65,15 +76,8 @@ QString triedAs(const OtherUser& user, const QString& path)
 // out although the others may read, a folder on the way whose list keeps
 // the user from passing; a list whose mask gives nothing is not asked.
 // Root may do anything still.
-TEST(AccessLists, WhatAUserMayDoFollowsTheAccessListsOnTheWay)
+TEST_F(AccessLists, WhatAUserMayDoFollowsTheAccessListsOnTheWay)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
-    TempHome home;
-    if (const QString why = listsUnavailable(home); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(chmodPath(home.path(), 0755));
     const QString user = QStringLiteral("u:%1:").arg(other.uid());
     const QString group = QStringLiteral("g:%1:").arg(other.gid());
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("zu")));
@@ -98,12 +102,11 @@ TEST(AccessLists, WhatAUserMayDoFollowsTheAccessListsOnTheWay)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = home.file(QString::fromLatin1(c.name));
-        ASSERT_TRUE(home.writeFile(QString::fromLatin1(c.name), "Inhalt"));
-        ASSERT_TRUE(chmodPath(path, c.mode));
+        ASSERT_TRUE(writeWithMode(QString::fromLatin1(c.name), "Inhalt", c.mode));
         if (!c.list.isEmpty()) {
             ASSERT_EQ(setList(path, c.list), QString());
         }
-        ASSERT_EQ(triedAs(other, path), c.rights) << "the case itself is wrong";
+        ASSERT_EQ(rightsAs(other, path), c.rights) << "the case itself is wrong";
         EXPECT_EQ(filehandle::userMay(other.uid(), path, Access::Read), c.rights[0] == 'r');
         EXPECT_EQ(filehandle::userMay(other.uid(), path, Access::Write), c.rights[1] == 'w');
         EXPECT_TRUE(filehandle::userMay(0, path, Access::Read));
@@ -123,19 +126,10 @@ TEST(AccessLists, WhatAUserMayDoFollowsTheAccessListsOnTheWay)
 // have written it: a file only root owns but another user may write by its
 // list directs no more than that user could do, and a list that takes
 // write away by its mask adds no one.
-TEST(AccessLists, TheWritersOfAFileIncludeThoseItsListLetsWrite)
+TEST_F(AccessLists, TheWritersOfAFileIncludeThoseItsListLetsWrite)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
-    TempHome home;
-    if (const QString why = listsUnavailable(home); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(chmodPath(home.path(), 0755));
-    ASSERT_TRUE(home.writeFile(QStringLiteral("privat.txt"), "geheim"));
-    ASSERT_TRUE(chmodPath(home.file(QStringLiteral("privat.txt")), 0600));
-    ASSERT_TRUE(home.writeFile(QStringLiteral("lesbar.txt"), "offen"));
-    ASSERT_TRUE(chmodPath(home.file(QStringLiteral("lesbar.txt")), 0644));
+    ASSERT_TRUE(writeWithMode(QStringLiteral("privat.txt"), "geheim", 0600));
+    ASSERT_TRUE(writeWithMode(QStringLiteral("lesbar.txt"), "offen", 0644));
     const struct {
         const char* list;
         bool otherWrites; // the other user may write the record
@@ -150,15 +144,14 @@ TEST(AccessLists, TheWritersOfAFileIncludeThoseItsListLetsWrite)
         SCOPED_TRACE(c.list);
         const QString record = home.file(QStringLiteral("Satz.txt"));
         QFile::remove(record);
-        ASSERT_TRUE(home.writeFile(QStringLiteral("Satz.txt"), "Satz"));
-        ASSERT_TRUE(chmodPath(record, 0600));
+        ASSERT_TRUE(writeWithMode(QStringLiteral("Satz.txt"), "Satz", 0600));
         const QString list = QString::fromLatin1(c.list)
                                  .replace(QStringLiteral("%1"), QString::number(other.uid()))
                                  .replace(QStringLiteral("%2"), QString::number(other.gid()));
         if (!list.isEmpty()) {
             ASSERT_EQ(setList(record, list), QString());
         }
-        ASSERT_EQ(triedAs(other, record).endsWith(QLatin1Char('w')), c.otherWrites) << "the case itself is wrong";
+        ASSERT_EQ(rightsAs(other, record).endsWith(QLatin1Char('w')), c.otherWrites) << "the case itself is wrong";
         const int handle = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(handle, 0);
         const filehandle::Writers writers = filehandle::writersOf(handle);
@@ -173,21 +166,13 @@ TEST(AccessLists, TheWritersOfAFileIncludeThoseItsListLetsWrite)
 
 // A table a list keeps from the folder's owner is not read through that
 // owner's link: through it the program reads only what he could read.
-TEST(AccessLists, TheFolderOwnersLinkLeadsOnlyToWhatHisListLetsHimRead)
+TEST_F(AccessLists, TheFolderOwnersLinkLeadsOnlyToWhatHisListLetsHimRead)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
-    TempHome home;
-    if (const QString why = listsUnavailable(home); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(chmodPath(home.path(), 0755));
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("geteilt")));
     const QString shared = home.file(QStringLiteral("geteilt"));
     ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), other.uid(), other.gid()), 0);
-    ASSERT_TRUE(home.writeFile(QStringLiteral("Platten.DAT"), "Tabelle"));
+    ASSERT_TRUE(writeWithMode(QStringLiteral("Platten.DAT"), "Tabelle", 0644));
     const QString table = home.file(QStringLiteral("Platten.DAT"));
-    ASSERT_TRUE(chmodPath(table, 0644));
     ASSERT_EQ(other.plant(shared, {{QStringLiteral("Platten.DAT"), "->" + QFile::encodeName(table)}}),
               QStringLiteral("ok"));
     const QString linked = shared + QStringLiteral("/Platten.DAT");
@@ -195,7 +180,7 @@ TEST(AccessLists, TheFolderOwnersLinkLeadsOnlyToWhatHisListLetsHimRead)
     EXPECT_EQ(filehandle::readFile(linked, bytes), 0) << "the owner's link to what he may read leads on";
     EXPECT_EQ(bytes, QByteArray("Tabelle"));
     ASSERT_EQ(setList(table, QStringLiteral("u:%1:---").arg(other.uid())), QString());
-    ASSERT_EQ(triedAs(other, table), QStringLiteral("--"));
+    ASSERT_EQ(rightsAs(other, table), QStringLiteral("--"));
     EXPECT_EQ(filehandle::readFile(linked, bytes), filehandle::kForeignLink);
     EXPECT_TRUE(bytes.isEmpty());
     EXPECT_TRUE(filehandle::openReason(filehandle::kForeignLink, linked).contains(QStringLiteral("selbst nicht")));

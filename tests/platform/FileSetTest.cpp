@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -504,9 +505,7 @@ TEST(FileSet, AKillWhileAFailedCommitIsUndoneLeavesTheWholeOldSet)
 // nothing of it is left.
 TEST(FileSet, ARecordLeftByAKillIsItsMakersToChangeAndAnyUsersToFinish)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     long step = 1;
     int records = 0;
     for (;; ++step) {
@@ -663,6 +662,32 @@ QStringList leftoversIn(const QString& folder)
                                   QDir::Files | QDir::Hidden);
 }
 
+// The board table ("alt") in a folder every user may write into.
+void shareOldBoards(const TempHome& home)
+{
+    ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+}
+
+// A write of the board table killed after it kept the old file and before
+// the new one took its place; `record` is the name of the set's record.
+void cutOffAfterKeeping(const TempHome& home, QString& record)
+{
+    ASSERT_EQ(runKilledAt(kKeptNotPlaced, [&] { writeOne(home.file("Platten.DAT"), "neu"); }), Ended::Killed);
+    const QStringList records = QDir(home.path()).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(records.size(), 1);
+    record = records[0];
+}
+
+// What a write says: "geschrieben", or why not.
+QString saidBy(const atomicfile::WriteResult& r)
+{
+    return r ? QStringLiteral("geschrieben") : r.message;
+}
+
+// What stands between the two answers another user's run gives back as one text.
+const QString kBetweenAnswers = QStringLiteral("\n--\n");
+
 } // namespace
 
 // A set's record the next user of the folder cannot read (here: one made
@@ -673,28 +698,23 @@ QStringList leftoversIn(const QString& folder)
 // set. The record's owner finishes it.
 TEST(FileSet, ARecordTheNextUserCannotReadStopsEveryWriteIntoItsFolder)
 {
-    const testsupport::OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     TempHome home;
-    ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
-    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
-    ASSERT_EQ(runKilledAt(kKeptNotPlaced, [&] { writeOne(home.file("Platten.DAT"), "neu"); }), Ended::Killed);
-    QStringList records = QDir(home.path()).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden);
-    ASSERT_EQ(records.size(), 1);
-    ASSERT_EQ(::chmod(QFile::encodeName(home.file(records[0])).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(shareOldBoards(home));
+    QString record;
+    ASSERT_NO_FATAL_FAILURE(cutOffAfterKeeping(home, record));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.file(record)).constData(), 0600), 0);
 
     const QString seen = other.run([&] {
         const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
         atomicfile::FileSet set;
         const atomicfile::WriteResult added = set.add(home.file("Rest.DAT"), "andere");
-        return finished.errors.join(QLatin1Char('\n')) + QStringLiteral("\n--\n") +
-               (added ? QStringLiteral("geschrieben") : added.message);
+        return finished.errors.join(QLatin1Char('\n')) + kBetweenAnswers + saidBy(added);
     });
-    const QStringList parts = seen.split(QStringLiteral("\n--\n"));
+    const QStringList parts = seen.split(kBetweenAnswers);
     ASSERT_EQ(parts.size(), 2) << seen.toStdString();
     for (const QString& part : parts)
-        EXPECT_TRUE(part.contains(records[0]) && part.contains(QStringLiteral("kann nicht gelesen werden")) &&
+        EXPECT_TRUE(part.contains(record) && part.contains(QStringLiteral("kann nicht gelesen werden")) &&
                     part.contains(QStringLiteral("Zugriff verweigert")))
             << part.toStdString();
     EXPECT_FALSE(QFile::exists(home.file("Rest.DAT")));
@@ -775,6 +795,15 @@ void editorWritesInto(const QString& target, const QByteArray& bytes, bool trunc
     f.write(bytes);
 }
 
+// `target` read as a table's save reads it, and `bytes` added to the set to
+// replace it only while it is still the file read; false when either failed.
+bool addAsRead(atomicfile::FileSet& set, const QString& target, const QByteArray& bytes)
+{
+    QByteArray read;
+    atomicfile::FileIdentity identity;
+    return atomicfile::readIdentified(target, read, identity) && set.add(target, bytes, &identity);
+}
+
 } // namespace
 
 // A file the caller read is replaced only while it is still that file: a
@@ -810,11 +839,8 @@ TEST(FileSet, AnotherProgramsSaveAfterTheReadIsSeenByTheSwitchAndKept)
         if (c.oldThere) {
             ASSERT_TRUE(home.writeFile("Platten.DAT", "alt 1"));
         }
-        QByteArray read;
-        atomicfile::FileIdentity identity;
-        ASSERT_TRUE(atomicfile::readIdentified(target, read, identity));
         atomicfile::FileSet set;
-        ASSERT_TRUE(set.add(target, "neu 1 und mehr", &identity));
+        ASSERT_TRUE(addAsRead(set, target, "neu 1 und mehr"));
         if (c.when == When::BeforeTheCommit)
             c.save(target, "edi 1");
         int switches = 0;
@@ -880,11 +906,8 @@ TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
         TempHome home;
         const QString target = home.file("Platten.DAT");
         ASSERT_TRUE(home.writeFile("Platten.DAT", "alt 1"));
-        QByteArray read;
-        atomicfile::FileIdentity identity;
-        ASSERT_TRUE(atomicfile::readIdentified(target, read, identity));
         atomicfile::FileSet set;
-        ASSERT_TRUE(set.add(target, "neu 1 und mehr", &identity));
+        ASSERT_TRUE(addAsRead(set, target, "neu 1 und mehr"));
         int saves = 0;
         atomicfile::setSwitchHook([&](const QString&) {
             if (c.inTheSwitch)
@@ -1021,11 +1044,8 @@ namespace {
 // save taken out last is kept.
 QString keptBySwitchOf(const QString& target)
 {
-    QByteArray read;
-    atomicfile::FileIdentity identity;
-    EXPECT_TRUE(atomicfile::readIdentified(target, read, identity));
     atomicfile::FileSet set;
-    EXPECT_TRUE(set.add(target, "neu", &identity));
+    EXPECT_TRUE(addAsRead(set, target, "neu"));
     int saves = 0;
     const auto save = [&](const QString&) { editorRenamesInto(target, "edi " + QByteArray::number(++saves)); };
     atomicfile::setSwitchHook(save);
@@ -1090,12 +1110,9 @@ TEST(FileSet, OnlyVersionsTheSwitchKeptAreNamedAsKeptVersions)
 // other user; its owner finishes it.
 TEST(FileSet, AFileOfAnotherUserInAStickyFolderIsRefusedBeforeAnythingIsWritten)
 {
-    const testsupport::OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     TempHome home;
-    ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
-    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    ASSERT_NO_FATAL_FAILURE(shareOldBoards(home));
     ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 01777), 0);
     const QStringList before = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
     const QString said = other.run([&] {
@@ -1107,10 +1124,9 @@ TEST(FileSet, AFileOfAnotherUserInAStickyFolderIsRefusedBeforeAnythingIsWritten)
         if (r)
             r = set.commit();
         const atomicfile::WriteResult alone = atomicfile::replaceShared(home.file("Platten.DAT"), "neu");
-        return (r ? QStringLiteral("geschrieben") : r.message) + QStringLiteral("\n--\n") +
-               (alone ? QStringLiteral("geschrieben") : alone.message);
+        return saidBy(r) + kBetweenAnswers + saidBy(alone);
     });
-    const QStringList parts = said.split(QStringLiteral("\n--\n"));
+    const QStringList parts = said.split(kBetweenAnswers);
     ASSERT_EQ(parts.size(), 2) << said.toStdString();
     for (const QString& part : parts)
         EXPECT_TRUE(part.contains(QStringLiteral("Sticky-Bit")) && part.contains(QStringLiteral("Platten.DAT")) &&
@@ -1120,14 +1136,13 @@ TEST(FileSet, AFileOfAnotherUserInAStickyFolderIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), before);
 
     // The owner's set, cut off after it kept the old file.
-    ASSERT_EQ(runKilledAt(kKeptNotPlaced, [&] { writeOne(home.file("Platten.DAT"), "neu"); }), Ended::Killed);
+    QString record;
+    ASSERT_NO_FATAL_FAILURE(cutOffAfterKeeping(home, record));
     const QStringList cutOff = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
-    const QStringList records = QDir(home.path()).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden);
-    ASSERT_EQ(records.size(), 1);
     const QString seen = other.run([&] {
         return atomicfile::finishInterruptedSets(home.path()).errors.join(QLatin1Char('\n'));
     });
-    EXPECT_TRUE(seen.contains(records[0]) && seen.contains(QStringLiteral("Sticky-Bit"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(record) && seen.contains(QStringLiteral("Sticky-Bit"))) << seen.toStdString();
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), cutOff);
     const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
     EXPECT_TRUE(finished.ok()) << finished.errors.join('\n').toStdString();

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/OutsideText.h"
 #include "platform/Spreadsheet.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -94,21 +95,27 @@ struct WholeFileWriter {
 // What a write says: empty when it wrote, else its message.
 QString said(const atomicfile::WriteResult& r) { return r.ok ? QString() : r.message; }
 
+// "Schnittplan" written at a name by each of the whole-file writes.
+QString bytesWritten(const QString& p) { return said(atomicfile::writeBytes(p, "Schnittplan")); }
+QString streamWritten(const QString& p)
+{
+    return said(atomicfile::writeStreamed(p, [](QIODevice& out, QString&) { return out.write("Schnittplan") == 11; }));
+}
+QString copied(const QString& p)
+{
+    TempHome from;
+    from.writeFile("quelle", "Schnittplan");
+    return said(atomicfile::copyFile(from.file("quelle"), p));
+}
+QString sharedReplaced(const QString& p) { return said(atomicfile::replaceShared(p, "Schnittplan")); }
+QString aloneReplaced(const QString& p) { return said(atomicfile::replaceAlone(p, "Schnittplan")); }
+
 const WholeFileWriter kWholeFileWriters[] = {
-    {"writeBytes", [](const QString& p) { return said(atomicfile::writeBytes(p, "Schnittplan")); }},
+    {"writeBytes", bytesWritten},
     {"writeText", [](const QString& p) { return said(atomicfile::writeText(p, QStringLiteral("Schnittplan"))); }},
-    {"writeStreamed",
-     [](const QString& p) {
-         return said(
-             atomicfile::writeStreamed(p, [](QIODevice& out, QString&) { return out.write("Schnittplan") == 11; }));
-     }},
-    {"copyFile",
-     [](const QString& p) {
-         TempHome from;
-         from.writeFile("quelle", "Schnittplan");
-         return said(atomicfile::copyFile(from.file("quelle"), p));
-     }},
-    {"replaceShared", [](const QString& p) { return said(atomicfile::replaceShared(p, "Schnittplan")); }},
+    {"writeStreamed", streamWritten},
+    {"copyFile", copied},
+    {"replaceShared", sharedReplaced},
     {"replaceShared as read",
      [](const QString& p) {
          // A table's save: replaced only while it is still the file read.
@@ -120,7 +127,7 @@ const WholeFileWriter kWholeFileWriters[] = {
          return said(atomicfile::replaceShared(p, "Schnittplan", &read));
      },
      true},
-    {"replaceAlone", [](const QString& p) { return said(atomicfile::replaceAlone(p, "Schnittplan")); }},
+    {"replaceAlone", aloneReplaced},
 };
 
 } // namespace
@@ -130,9 +137,7 @@ const WholeFileWriter kWholeFileWriters[] = {
 // points to keeps its bytes, and nothing of the writing is left beside it.
 TEST(PlantedNames, AWrittenFileReplacesALinkAtItsNameNeverItsTarget)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     PrivateFile secret;
     const QString missing = secret.dir.file("neu.txt");
     for (const WholeFileWriter& w : kWholeFileWriters) {
@@ -168,9 +173,7 @@ TEST(PlantedNames, AWrittenFileReplacesALinkAtItsNameNeverItsTarget)
 // file is not his, nothing is written and the link is named.
 TEST(PlantedNames, ASaveThroughALinkTheFolderWasSetUpWithReplacesTheFileItLeadsTo)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     TempHome base;
     ::chmod(QFile::encodeName(base.path()).constData(), 0755);
     const QString quorix = base.file("quorix"), stamm = base.file("stamm");
@@ -603,9 +606,7 @@ public:
 // file of that user lead on as ever.
 TEST(PlantedNames, AReadFollowsOnlyALinkOfItsUserOrOfTheFolderOwner)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     filehandle::takeRefusedLinks(); // what other tests left
     const PrivateSettings secret;
     TempHome shared;
@@ -692,9 +693,7 @@ TEST(PlantedNames, AReadFollowsOnlyALinkOfItsUserOrOfTheFolderOwner)
 // of the writing is left beside it.
 TEST(PlantedNames, AWorkbookReplacesALinkAtItsNameNeverItsTarget)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     PrivateFile secret;
     TempHome shared;
     ASSERT_TRUE(OtherUser::share(shared.path()));
@@ -720,9 +719,7 @@ TEST(PlantedNames, AWorkbookReplacesALinkAtItsNameNeverItsTarget)
 // running user's own links to the same workbooks are read.
 TEST(PlantedNames, AWorkbookIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     TempHome own;
     ::chmod(QFile::encodeName(own.path()).constData(), 0700);
     platform::Workbook secret;
@@ -780,20 +777,11 @@ QString saidOpen(int error, int handle, const QString& path)
 }
 
 const Writer kWriters[] = {
-    {"writeBytes", [](const QString& p) { return said(atomicfile::writeBytes(p, "Schnittplan")); }},
-    {"writeStreamed",
-     [](const QString& p) {
-         return said(
-             atomicfile::writeStreamed(p, [](QIODevice& out, QString&) { return out.write("Schnittplan") == 11; }));
-     }},
-    {"copyFile",
-     [](const QString& p) {
-         TempHome from;
-         from.writeFile("quelle", "Schnittplan");
-         return said(atomicfile::copyFile(from.file("quelle"), p));
-     }},
-    {"replaceShared", [](const QString& p) { return said(atomicfile::replaceShared(p, "Schnittplan")); }},
-    {"replaceAlone", [](const QString& p) { return said(atomicfile::replaceAlone(p, "Schnittplan")); }},
+    {"writeBytes", bytesWritten},
+    {"writeStreamed", streamWritten},
+    {"copyFile", copied},
+    {"replaceShared", sharedReplaced},
+    {"replaceAlone", aloneReplaced},
     {"FileSet",
      [](const QString& p) {
          atomicfile::FileSet set;
@@ -848,9 +836,7 @@ QStringList namesBelow(const QString& folder)
 // own links and the folder owner's link to a folder of its own lead on.
 TEST(PlantedNames, AWriteFollowsNoFolderLinkOfAnotherUser)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     // A folder of the other user's own, and one of the running user's own.
     TempHome open;
     ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
@@ -962,9 +948,7 @@ TEST(PlantedNames, AWriteFollowsNoFolderLinkOfAnotherUser)
 // the link is named; in the running user's own folder both happen as ever.
 TEST(PlantedNames, ARemovalOrRenameFollowsNoFolderLinkOfAnotherUser)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     PrivateFile secret;
     TempHome shared;
     ASSERT_TRUE(OtherUser::share(shared.path()));
@@ -1005,9 +989,7 @@ TEST(PlantedNames, ARemovalOrRenameFollowsNoFolderLinkOfAnotherUser)
 // made in the folder the link points to.
 TEST(PlantedNames, ARaceOfRenamesNeverRedirectsAWrite)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     PrivateFile secret;
     TempHome shared;
     ASSERT_TRUE(OtherUser::share(shared.path()));
@@ -1039,9 +1021,7 @@ TEST(PlantedNames, ARaceOfRenamesNeverRedirectsAWrite)
 // anything; a name not there is none.
 TEST(PlantedNames, WhatAUserMayDoIsJudgedAlongTheWholePath)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     TempHome closed; // 0700, root's
     TempHome open;
     ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
@@ -1075,11 +1055,7 @@ TEST(PlantedNames, WhatAUserMayDoIsJudgedAlongTheWholePath)
         EXPECT_EQ(filehandle::userMay(other.uid(), c.path, Access::Read), c.read);
         EXPECT_EQ(filehandle::userMay(other.uid(), c.path, Access::Write), c.write);
         // What the judgement says is what the system lets the user do.
-        const QString can = other.run([&] {
-            return QStringLiteral("%1%2").arg(::access(QFile::encodeName(c.path).constData(), R_OK) == 0 ? 'r' : '-')
-                .arg(::access(QFile::encodeName(c.path).constData(), W_OK) == 0 ? 'w' : '-');
-        });
-        EXPECT_EQ(can, QStringLiteral("%1%2").arg(c.read ? 'r' : '-').arg(c.write ? 'w' : '-'));
+        EXPECT_EQ(rightsAs(other, c.path), QStringLiteral("%1%2").arg(c.read ? 'r' : '-').arg(c.write ? 'w' : '-'));
         const bool there = QFileInfo::exists(c.path);
         EXPECT_EQ(filehandle::userMay(0, c.path, Access::Read), there);
         EXPECT_EQ(filehandle::userMay(0, c.path, Access::Write), there);
@@ -1136,9 +1112,7 @@ Verdict triedAs(const OtherUser& user, const QString& path)
 // Every case is tried as the user too: the judgement and the system agree.
 TEST(PlantedNames, WhatAnotherUserCouldDoIsJudgedAlongTheWholePath)
 {
-    const OtherUser other;
-    if (!other.available())
-        GTEST_SKIP() << other.skipReason().toStdString();
+    OTHER_USER_OR_SKIP(other);
     TempHome root;
     ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
     const struct {

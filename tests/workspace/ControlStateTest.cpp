@@ -226,6 +226,30 @@ TEST_F(ControlStateTest, CalculationGridKeepsItsRows)
     EXPECT_EQ(model.CellText(1, 3), "bleibt");
 }
 
+// An align grid starts from one row and takes every row saved from the
+// first on; with none saved the one row is left.
+TEST_F(ControlStateTest, AnAlignGridReadsItsRowsOverOneRow)
+{
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "two rows saved" : "no row saved");
+        ASSERT_TRUE(home.writeFile("QUORIX.INI", saved ? "[Grundwerte]\r\nAusrichtung 1=a|b|\r\nAusrichtung 2=c|d|\r\n"
+                                                       : "[Grundwerte]\r\n"));
+        QWidget form;
+        GridModel model(2, 4);
+        model.SetCellText(1, 4, "alt");
+        auto* grid = new TMyGrid(&model, &form);
+        grid->setObjectName("Ausrichtung");
+        grid->setProperty("gridKind", QStringLiteral("TStringAlignGrid"));
+        platform::IniFile ini(path());
+        LoadControlState(&form, ini, "Grundwerte");
+        ASSERT_EQ(model.Rows(), saved ? 2 : 1);
+        if (saved) {
+            EXPECT_EQ(model.CellText(2, 1), "b");
+            EXPECT_EQ(model.CellText(1, 2), "c");
+        }
+    }
+}
+
 TEST_F(ControlStateTest, SectionOfAFormNotBuiltGoesIntoTheSettingsSeam)
 {
     auto old = settings::setProvider(std::make_unique<settings::MemoryProvider>());

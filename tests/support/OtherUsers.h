@@ -1,0 +1,21 @@
+#pragma once
+// What tests of a shared folder ask of the other user (testsupport::OtherUser).
+
+#include "tests/support/TestSupport.h"
+
+#include <QString>
+
+// Declares `user`, the other user, in a test body and skips the test where
+// there is none to try it as.
+#define OTHER_USER_OR_SKIP(user)                                                                                       \
+    const testsupport::OtherUser user;                                                                                 \
+    if (!(user).available())                                                                                           \
+    GTEST_SKIP() << (user).skipReason().toStdString()
+
+namespace testsupport {
+
+// What `user` may do with `path`, asked as that user (access(2)): "r" or
+// "-", then "w" or "-".
+QString rightsAs(const OtherUser& user, const QString& path);
+
+} // namespace testsupport
