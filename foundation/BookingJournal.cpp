@@ -196,6 +196,7 @@ atomicfile::FinishedSets finishTableSets()
         const atomicfile::FinishedSets sets = atomicfile::finishInterruptedSets(f);
         all.notes << sets.notes;
         all.errors << sets.errors;
+        all.kept << sets.kept;
     }
     return all;
 }
@@ -1245,14 +1246,26 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                                                [](const TableChange& t) { return !t.decided; });
             if (undecided) {
                 // A table whose switch the record says had begun, but whose
-                // set was cut off before the switch was written whole: no
-                // file of the booking ever stood at its name.
+                // set was cut off before the switch was written whole or
+                // before its swap began: no file of the booking ever stood
+                // at its name.
                 for (TableChange& t : j.tables)
-                    if (!t.decided && t.switching && atomicfile::setNeverSwitched(TableFileFolder(t.table), t.set))
+                    if (!t.decided && t.switching && atomicfile::setNeverShown(TableFileFolder(t.table), t.set))
                         t.switching = false;
                 const atomicfile::FinishedSets sets = finishTableSets();
                 for (const QString& n : sets.notes)
                     tableNote += QLatin1Char(' ') + n;
+                // A version of another program's save that the finishing of
+                // a table's set kept beside the table holds no part of this
+                // booking, as one the running booking kept.
+                for (const atomicfile::FinishedSets::Kept& k : sets.kept)
+                    for (const TableChange& t : std::as_const(j.tables))
+                        if (!t.decided && !t.set.isEmpty() && t.set == k.set)
+                            for (const QString& n : TakeBookingOutOfKept(
+                                     t.table, t.before, t.after, {k.version}, [](const QByteArray& bytes) {
+                                         return mastertable::splitLines(mdtext::decode1252(bytes));
+                                     }))
+                                tableNote += QLatin1Char(' ') + n;
                 if (!sets.ok()) {
                     out << blockedBy(j, true, left, sets.errors.join(QStringLiteral("; ")));
                     continue;

@@ -1376,43 +1376,58 @@ void MasterTableWrite::takeOutOfKept(const QStringList& kept)
     if (kept.isEmpty() || !table_)
         return;
     const bool remnants = table_->TableName() == QLatin1String("Rest");
-    const tablemerge::Columns columns = tablemerge::columnsOf(table_->TableName());
-    const tablemerge::Change back = tablemerge::reversed(tablemerge::changedRecords(before_, lines_, columns));
+    const tablemerge::Change c =
+        tablemerge::changedRecords(before_, lines_, tablemerge::columnsOf(table_->TableName()));
+    const TDatenBank& table = *table_;
+    for (const QString& notice : TakeBookingOutOfKept(table.TableName(), c.before, c.after, kept,
+                                                      [&](const QByteArray& bytes) {
+                                                          return linesOfFile(*table.Memory(), bytes, remnants);
+                                                      }))
+        tellTableNotice(notice);
+}
+
+QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& read, const QStringList& booked,
+                                 const QStringList& kept,
+                                 const std::function<QStringList(const QByteArray& bytes)>& linesOf)
+{
+    QStringList notices;
+    const tablemerge::Columns columns = tablemerge::columnsOf(tableName);
+    const tablemerge::Change back = tablemerge::reversed({read, booked});
     for (const QString& path : kept) {
         const QString name = QFileInfo(path).fileName();
         QByteArray bytes;
         atomicfile::FileIdentity identity;
         if (!atomicfile::readIdentified(path, bytes, identity)) {
-            tellTableNotice(QStringLiteral("%1 kann nicht gelesen werden; ob sie einen Teil der Buchung enthält, ist "
-                                           "nicht bekannt. Bitte prüfen Sie die Datei, bevor Sie sie verwenden.")
-                                .arg(name));
+            notices << QStringLiteral("%1 kann nicht gelesen werden; ob sie einen Teil der Buchung enthält, ist "
+                                      "nicht bekannt. Bitte prüfen Sie die Datei, bevor Sie sie verwenden.")
+                           .arg(name);
             continue;
         }
-        const tablemerge::Applied applied =
-            tablemerge::applyChange(back, linesOfFile(*table_->Memory(), bytes, remnants), columns);
+        const tablemerge::Applied applied = tablemerge::applyChange(back, linesOf(bytes), columns);
         QStringList unsure;
         for (tablemerge::Unsure u : applied.unsure) {
             for (tablemerge::Unsure::Value& v : u.values)
                 std::swap(v.read, v.written); // told as the booking read and booked it
-            unsure << tablemerge::describe(table_->TableName(), u);
+            unsure << tablemerge::describe(tableName, u);
         }
         if (!applied.applied.isEmpty()) {
             const atomicfile::WriteResult written =
                 atomicfile::rewriteKept(path, mastertable::fileBytes(applied.lines), identity);
             if (written)
-                tellTableNotice(QStringLiteral("%1 enthielt den Bestand dieser Buchung (das andere Programm hatte die "
-                                               "gebuchte Tabelle gelesen); dort steht wieder der Bestand, den die "
-                                               "Buchung gelesen hatte.")
-                                    .arg(name));
+                notices << QStringLiteral("%1 enthielt den Bestand dieser Buchung (das andere Programm hatte die "
+                                          "gebuchte Tabelle gelesen); dort steht wieder der Bestand, den die "
+                                          "Buchung gelesen hatte.")
+                               .arg(name);
             else
                 unsure << QStringLiteral("%1 enthält den Bestand dieser Buchung und kann nicht geändert werden: %2")
                               .arg(name, written.message);
         }
         if (!unsure.isEmpty())
-            tellTableNotice(QStringLiteral("In %1 ist bei diesen Datensätzen nicht zu erkennen, ob die Buchung darin "
-                                           "steht; bitte prüfen Sie sie, bevor Sie die Datei verwenden: %2")
-                                .arg(name, unsure.join(QStringLiteral("; "))));
+            notices << QStringLiteral("In %1 ist bei diesen Datensätzen nicht zu erkennen, ob die Buchung darin "
+                                      "steht; bitte prüfen Sie sie, bevor Sie die Datei verwenden: %2")
+                           .arg(name, unsure.join(QStringLiteral("; ")));
     }
+    return notices;
 }
 
 bool MasterTableWrite::Undo(QString* error)

@@ -361,3 +361,15 @@ private:
     // back; one holding neither is named.
     void takeOutOfKept(const QStringList& kept);
 };
+
+// Takes a booking of the table `tableName` - its records as read and as
+// booked (booking::TableChange::before and after) - out of the versions of
+// another program's save kept beside the table (`kept`, see
+// atomicfile::keptVersions): each record in a version that holds the booked
+// stock gets the stock read back (the version stays a kept one and keeps
+// its time of change); one holding neither is named. `linesOf` gives a
+// version's records. What the user is to be told, a text for each version
+// that held the booking or cannot be told of.
+QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& read, const QStringList& booked,
+                                 const QStringList& kept,
+                                 const std::function<QStringList(const QByteArray& bytes)>& linesOf);

@@ -759,10 +759,17 @@ std::atomic<long>& killStep()
     return step;
 }
 
-long stopStep()
+// One step, or several separated by commas ("5,6").
+const QList<long>& stopSteps()
 {
-    static const long step = stepFromEnvironment("QUORIX_FILESET_STOP_STEP");
-    return step;
+    static const QList<long> steps = [] {
+        QList<long> out;
+        for (const QString& part : qEnvironmentVariable("QUORIX_FILESET_STOP_STEP").split(QLatin1Char(',')))
+            if (bool ok = false; part.trimmed().toLong(&ok) > 0 && ok)
+                out << part.trimmed().toLong();
+        return out;
+    }();
+    return steps;
 }
 
 std::atomic<long>& stepsTaken()
@@ -775,10 +782,10 @@ std::atomic<long>& stepsTaken()
 void stepDone()
 {
     const long at = killStep().load();
-    if (at <= 0 && stopStep() <= 0)
+    if (at <= 0 && stopSteps().isEmpty())
         return;
     const long step = stepsTaken().fetch_add(1) + 1;
-    if (step == stopStep())
+    if (stopSteps().contains(step))
         ::raise(SIGSTOP);
     if (step == at) {
         ::kill(::getpid(), SIGKILL);
@@ -1151,6 +1158,12 @@ struct SetRecord {
     bool switched = false; // the switch is written whole
     bool backward = false; // and is being undone
     bool directed = false; // its direction is written
+    // Written after the direction: the targets whose swaps are written down
+    // as they begin, and those whose swap has begun (its new file may have
+    // stood at the name since). A noted target whose swap never began never
+    // had the set's new file at its name.
+    QStringList noted;
+    QStringList swapBegun;
 };
 
 QString fieldText(const QByteArray& field) { return QString::fromUtf8(QByteArray::fromPercentEncoding(field)); }
@@ -1193,10 +1206,13 @@ SetRecord readRecord(const QByteArray& content)
         } else if (inSwitch && entries < 0 && word == "ende" && f.size() == 2) {
             entries = f[1].toLongLong();
             record.switched = entries == record.files.size() + record.leaving.size();
-        } else if (entries >= 0 && (lines[i] == kForward || lines[i] == kBackward)) {
+        } else if (entries >= 0 && !record.directed && (lines[i] == kForward || lines[i] == kBackward)) {
             record.directed = true;
             record.backward = lines[i] == kBackward;
-            break;
+        } else if (record.directed && word == "vermerkt" && f.size() == 2) {
+            record.noted << fieldText(f[1]);
+        } else if (record.directed && word == "tausch" && f.size() == 2) {
+            record.swapBegun << fieldText(f[1]);
         } else {
             break;
         }
@@ -1583,8 +1599,10 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
                 } else {
                     QString aside;
                     QStringList kept;
-                    if (act(keepBeside(s.temporary, s.target, aside, kept), aside))
+                    if (act(keepBeside(s.temporary, s.target, aside, kept), aside)) {
                         out.notes << twoVersionsNote(s.target, aside);
+                        out.kept.append({set, s.target, aside});
+                    }
                 }
             }
             if (failedError != 0)
@@ -1718,12 +1736,22 @@ bool interruptedSetsIn(const QString& folder)
     return false;
 }
 
-bool setNeverSwitched(const QString& folder, const QString& set)
+bool setNeverShown(const QString& folder, const QString& set)
 {
     static const QRegularExpression number(QStringLiteral("^[0-9a-f]{16}$"));
     SetRecord record;
-    return number.match(set).hasMatch() && recordAt(folder, recordName(set), record) &&
-           !(record.switched && record.directed);
+    if (!number.match(set).hasMatch() || !recordAt(folder, recordName(set), record))
+        return false;
+    if (!(record.switched && record.directed))
+        return true;
+    // Switched, but no swap of its files had begun: each was written down
+    // before it would have.
+    if (record.files.isEmpty())
+        return false;
+    for (const SetRecord::Switch& s : record.files)
+        if (!record.noted.contains(s.target) || record.swapBegun.contains(s.target))
+            return false;
+    return true;
 }
 
 QList<KeptVersion> keptVersions(const QString& folder)
@@ -2407,6 +2435,33 @@ WriteResult FileSet::commit()
         }
         return lines + "ende " + QByteArray::number(count) + '\n';
     };
+    // The direction, and after it the targets the caller read whose swaps
+    // are written down as they begin (see noteSwap): a run that finds the
+    // set cut off knows of each whether its new file can have stood at the
+    // name.
+    auto directionOf = [&](const QString& folder) {
+        QByteArray lines = kForward + '\n';
+        for (const Switch& s : switches)
+            if (s.expected && folderOf(s.target) == folder)
+                lines += "vermerkt " + plainField(s.target) + '\n';
+        return lines;
+    };
+    // Written (and synced) in the record of the target's folder right before
+    // its swap: without it the swap never began. 0, or the error.
+    auto noteSwap = [&](const QString& target) {
+        int handle = recordHandle_;
+        for (const FolderRecord& r : std::as_const(folderRecords_))
+            if (r.folder == folderOf(target))
+                handle = r.handle;
+        const QByteArray line = "tausch " + plainField(target) + '\n';
+        struct stat st {};
+        if (::fstat(handle, &st) != 0)
+            return errno;
+        const ssize_t written = ::pwrite(handle, line.constData(), size_t(line.size()), st.st_size);
+        if (written != line.size())
+            return written < 0 ? errno : EIO;
+        return ::fdatasync(handle) == 0 ? 0 : errno;
+    };
     const QString firstTarget = switches.isEmpty() ? leaving.first().old : switches.first().target;
     // A switch not written whole is no switch: the old set stays.
     for (FolderRecord& r : folderRecords_) {
@@ -2425,7 +2480,7 @@ WriteResult FileSet::commit()
     // With records in other folders, the direction is written once their
     // switches are synced, and theirs after it; else with the switch.
     if (folderRecords_.isEmpty())
-        lines += kForward + '\n';
+        lines += directionOf(folderOf(record_));
     if (const int error = filehandle::writeAll(recordHandle_, lines); error != 0) {
         fail(firstTarget, systemReason(error), error);
         return failWhole();
@@ -2450,8 +2505,7 @@ WriteResult FileSet::commit()
             failedAt(firstTarget, error);
     }
     if (result.ok && !folderRecords_.isEmpty()) {
-        const QByteArray forward = kForward + '\n';
-        int error = filehandle::writeAll(recordHandle_, forward);
+        int error = filehandle::writeAll(recordHandle_, directionOf(folderOf(record_)));
         if (error == 0 && ::fdatasync(recordHandle_) != 0)
             error = errno;
         if (error != 0) {
@@ -2459,11 +2513,13 @@ WriteResult FileSet::commit()
             fail(firstTarget, systemReason(error), error);
             return failWhole();
         }
-        for (const FolderRecord& r : std::as_const(folderRecords_))
+        for (const FolderRecord& r : std::as_const(folderRecords_)) {
+            const QByteArray forward = directionOf(r.folder);
             if (result.ok && (::pwrite(r.handle, forward.constData(), size_t(forward.size()), r.directionAt) !=
                                   forward.size() ||
                               ::fdatasync(r.handle) != 0))
                 failedAt(r.path, errno);
+        }
     }
     if (result.ok)
         stepDone(); // the set is switched
@@ -2483,6 +2539,11 @@ WriteResult FileSet::commit()
             stepDone();
         }
         if (s.expected) {
+            if (const int error = noteSwap(s.target); error != 0) {
+                failedAt(s.target, error);
+                break;
+            }
+            stepDone();
             if (!placeExpected(s.target, s.temporary, s.kept, *s.expected, s.fresh, s.placed, s.keptDone, shown,
                                notes_, keptBeside_, restored, result))
                 break;

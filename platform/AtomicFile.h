@@ -361,6 +361,17 @@ struct FinishedSets {
     // file for it was not put in its place), or another version of it by
     // that program is kept beside it.
     QStringList notes;
+    // The versions of another program's saves kept beside their targets
+    // meanwhile (see keptVersions), each with the number of the set
+    // (FileSet::id) whose finishing kept it: what that set's writer wrote
+    // may be in such a version, if the other program read the file while
+    // the set's new file stood at the name.
+    struct Kept {
+        QString set;
+        QString target;
+        QString version;
+    };
+    QList<Kept> kept;
     bool ok() const { return errors.isEmpty(); }
 };
 
@@ -380,11 +391,14 @@ bool setRecordsIn(const QString& folder);
 // interrupted there waits to be put in order.
 bool interruptedSetsIn(const QString& folder);
 // Whether the set `set` (its number, FileSet::id) lies interrupted in
-// `folder` before its switch was written whole: none of its targets was
-// touched, none of its new files ever stood at a target's name. False when
-// its record is not there (the set was finished, or put in order) or says
-// the switch began.
-bool setNeverSwitched(const QString& folder, const QString& set);
+// `folder` with none of its new files ever at a target's name: cut off
+// before its switch was written whole, or after it but before the swap of
+// any of its files began (a target the caller read has its swap written
+// down in the record right before it; see FileSet::add's `expected`). A
+// save another program made of such a target since was made from the file
+// the set found. False when its record is not there (the set was finished,
+// or put in order) or says a swap may have begun.
+bool setNeverShown(const QString& folder, const QString& set);
 
 // A version of a file another program saved that a switch kept beside the
 // file (its name with the date and time it was kept, see FileSet): what was
@@ -442,7 +456,8 @@ void setSwappedHook(std::function<void(const QString& target)> hook);
 // putting an interrupted set in order), counted over all sets; 0 stops
 // nothing. The variable QUORIX_FILESET_KILL_STEP sets it for a whole run;
 // QUORIX_FILESET_STOP_STEP makes the program stop (SIGSTOP) at that step
-// until it is continued, so that another program can act in that moment.
+// (or at each of several, "5,6") until it is continued, so that another
+// program can act in that moment.
 void setKillAtStep(long step);
 
 } // namespace atomicfile

@@ -1117,13 +1117,16 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
                 const bool markedAtKill = state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n"));
                 const bool recordLeft = !records(*home).isEmpty();
                 const int atEdit = stockNow(*home);
-                // The switch of the board table had begun (its set's record
+                // The swap of the board table had begun (its set's record
                 // says so): a file of the booking may have stood at the name.
-                bool switchBegan = false;
+                // Killed before it, the edit was made from the table as the
+                // booking read it.
+                bool swapBegan = false;
                 for (const QString& name :
                      QDir(home->path()).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden)) {
                     const QByteArray record = home->readFile(name);
-                    switchBegan = switchBegan || (record.contains("\ndatei Platten.DAT ") && record.contains("\nvor"));
+                    swapBegan = swapBegan || (record.contains("\ndatei Platten.DAT ") && record.contains("\nvor") &&
+                                              record.contains("\ntausch Platten.DAT"));
                 }
                 editOutside(*home, round.edit, board.key);
                 int code = -1;
@@ -1137,7 +1140,7 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
                 const bool mustHold = !markedAtKill && recordLeft && atEdit == board.booked &&
                                       (round.edit == Edit::Stock || round.edit == Edit::Deleted);
                 const bool mayHold =
-                    mustHold || (!markedAtKill && recordLeft && (round.edit == Edit::Deleted || switchBegan));
+                    mustHold || (!markedAtKill && recordLeft && (round.edit == Edit::Deleted || swapBegan));
                 const QStringList aside =
                     QDir(home->path()).entryList({QStringLiteral("Buchung-*.JNL.pruefen")}, QDir::Files);
                 // A run fails where it holds the order - and, with the board's
@@ -1227,7 +1230,7 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
 //   - where the program cannot tell whether the booking is in the board's
 //     stock - the killed run's file had stood at the name and the board held
 //     the booked stock when it was changed or removed; or the kill came
-//     within the switch of the board table, where a file of the booking may
+//     within the swap of the board table, where a file of the booking may
 //     have stood at the name for a moment - the run fails
 //     (exit 1, the error file naming the board and the record set aside),
 //     the order stays marked, the rest of the booking is in, and the board

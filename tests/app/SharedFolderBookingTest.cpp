@@ -11,10 +11,12 @@
 #include "tests/app/DemoWorkspaceFixture.h"
 #include "tests/support/workspace/PlanStock.h"
 #include "tests/support/foundation/LockHolder.h"
+#include "tests/support/OutsideTools.h"
 #include "foundation/SharedDatabase.h"
 #include "app/CloseQuery.h"
 #include "platform/AtomicFile.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +24,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
@@ -334,6 +337,37 @@ protected:
         EXPECT_TRUE(QDir(home.path()).entryList({"*_20*.DAT"}).isEmpty()) << "no conflict expected";
     }
 
+    // Waits until the process stands still at a step (true) or has ended.
+    static bool standsStill(QProcess& p)
+    {
+        QDeadlineTimer deadline(180000);
+        while (p.state() == QProcess::Running && !testsupport::processStopped(p.processId()) &&
+               !deadline.hasExpired())
+            p.waitForFinished(10);
+        EXPECT_FALSE(deadline.hasExpired());
+        return p.state() == QProcess::Running;
+    }
+    // What the record of the board table's set says (empty: there is none).
+    QByteArray boardSetRecord() const
+    {
+        for (const QString& name : QDir(home.path()).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden))
+            if (const QByteArray record = home.readFile(name); record.contains("\ndatei Platten.DAT "))
+                return record;
+        return {};
+    }
+    // A batch run that books nothing ("l.bat"): it finishes what a killed
+    // run left. Its exit code; `log` gets its log and error file.
+    int runAlone(std::string& log)
+    {
+        home.writeFile("l.bat", "LOGFILE=QUORIX.LOG\r\n");
+        QFile::remove(home.file("QUORIX.LOG"));
+        QFile::remove(home.file("l.ERR"));
+        QProcess* p = startScript(QStringLiteral("l.bat"));
+        EXPECT_TRUE(p->waitForFinished(180000));
+        log = codepage::fromAnsi(home.readFile("QUORIX.LOG") + home.readFile("l.ERR")).toStdString();
+        return p->exitCode();
+    }
+
     BookStockHandler previousHandler;
     int boardsBefore = 0;
     int barsBefore = 0;
@@ -556,6 +590,135 @@ TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecor
     endWindow();
     EXPECT_EQ(home.readFile("Platten.DAT").toStdString(), boardsNow.toStdString());
     EXPECT_EQ(home.readFile("Rest.DAT").toStdString(), restNow.toStdString());
+}
+
+// The booking of a batch run stands still at each step of the sets that
+// replace its tables. Where the board table's new file is written and its
+// switch written whole, but its swap has not begun, the run is killed, and
+// another program books a delivery of 4 onto a board the booking takes:
+// that program read the table as the booking did. The next run brings the
+// booking into its save as into any save made before the switch - no hold,
+// the delivery kept, every board and bar taken once, the order marked,
+// nothing left behind. At every other step the booking goes on.
+TEST_F(SharedFolderBookingTest, AKillAfterTheBoardTableIsWrittenButBeforeItsSwapIsDecidedNotHeld)
+{
+    // The booking alone.
+    finish(startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP")));
+    const auto bookedBoards = stockByRecord("Platten.DAT", BoardSlots());
+    const auto bookedBars = stockByRecord("Stangen.DAT", BarSlots());
+    demoTablesAgain();
+    const QByteArray boardsRead = home.readFile("Platten.DAT");
+    const auto readBoards = stockByRecord("Platten.DAT", BoardSlots());
+    QString board; // a board the booking takes stock of
+    for (auto it = readBoards.begin(); it != readBoards.end() && board.isEmpty(); ++it)
+        if (bookedBoards.value(it.key()).value(0) != it.value().value(0))
+            board = it.key();
+    ASSERT_FALSE(board.isEmpty());
+    int cut = 0;
+    for (int stop = 1; stop < 80; ++stop) {
+        SCOPED_TRACE("stands still at step " + std::to_string(stop));
+        demoTablesAgain();
+        qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
+        QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
+        qunsetenv("QUORIX_FILESET_STOP_STEP");
+        ASSERT_TRUE(p->waitForStarted());
+        if (!standsStill(*p))
+            break; // every step was tried
+        ASSERT_FALSE(HasFailure());
+        // The board table's set: switched, its swap not written down as begun.
+        const QByteArray record = boardSetRecord();
+        if (!record.contains("\nvor") || record.contains("\ntausch Platten.DAT")) {
+            ::kill(pid_t(p->processId()), SIGCONT);
+            finish(p);
+            if (cut > 0 && record.isEmpty())
+                break; // past the board table's switch
+            continue;
+        }
+        ::kill(pid_t(p->processId()), SIGKILL);
+        ASSERT_TRUE(p->waitForFinished(180000));
+        ++cut;
+        ASSERT_EQ(home.readFile("Platten.DAT"), boardsRead) << "the new file never stood at the name";
+        // The delivery, saved by another program from the table as it reads it.
+        saveElsewhere(home.file("Platten.DAT"), tableBytes(boardsWithStock(board, [](int n) { return n + 4; })));
+        std::string log;
+        EXPECT_EQ(runAlone(log), 0) << log;
+        EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*"}, QDir::Files).isEmpty()) << log;
+        auto expected = bookedBoards;
+        expected[board][0] = QString::number(expected[board][0].toInt() + 4);
+        EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), expected) << log;
+        EXPECT_EQ(stockByRecord("Stangen.DAT", BarSlots()), bookedBars) << log;
+        EXPECT_TRUE(fileLines("Kueche.WOP").contains(QStringLiteral("Verbucht")));
+        EXPECT_TRUE(QDir(home.path()).entryList({"Platten_*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+    // The switch written and the old file kept, both before the swap.
+    EXPECT_GE(cut, 2);
+}
+
+// Another program saves the board table right before the swap of a batch
+// booking, from the table as read (its supplier changed), and again right
+// after the swap, from the booked table then at the name; the booking is
+// killed as its switch has put the first save back at the name. The next
+// run keeps the second save beside the table as a version of it: that
+// version holds no part of the booking - every board shows the stock the
+// booking read, and the notice says so - while the table at the name holds
+// the booking once. Whoever puts the version in place, as the notes allow,
+// books nothing twice.
+TEST_F(SharedFolderBookingTest, AVersionKeptByTheFinishingAfterAKillHoldsNoBooking)
+{
+    finish(startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP")));
+    const auto bookedBoards = stockByRecord("Platten.DAT", BoardSlots());
+    const auto bookedBars = stockByRecord("Stangen.DAT", BarSlots());
+    demoTablesAgain();
+    const auto readBoards = stockByRecord("Platten.DAT", BoardSlots());
+    ASSERT_NE(readBoards, bookedBoards);
+    // The step right before the board table's swap: its swap written down.
+    int beforeSwap = 0;
+    for (int stop = 1; stop < 80 && beforeSwap == 0; ++stop) {
+        demoTablesAgain();
+        qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
+        QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
+        qunsetenv("QUORIX_FILESET_STOP_STEP");
+        ASSERT_TRUE(p->waitForStarted());
+        if (!standsStill(*p))
+            break;
+        if (boardSetRecord().contains("\ntausch Platten.DAT"))
+            beforeSwap = stop;
+        ::kill(pid_t(p->processId()), SIGCONT);
+        finish(p);
+    }
+    ASSERT_GT(beforeSwap, 0);
+    demoTablesAgain();
+    qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(beforeSwap) + ',' + QByteArray::number(beforeSwap + 1));
+    qputenv("QUORIX_FILESET_KILL_STEP", QByteArray::number(beforeSwap + 2));
+    QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
+    qunsetenv("QUORIX_FILESET_STOP_STEP");
+    qunsetenv("QUORIX_FILESET_KILL_STEP");
+    ASSERT_TRUE(p->waitForStarted());
+    ASSERT_TRUE(standsStill(*p));
+    EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), readBoards);
+    otherSaves(home.file("Platten.DAT"), false);
+    ::kill(pid_t(p->processId()), SIGCONT);
+    ASSERT_TRUE(standsStill(*p));
+    EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), bookedBoards) << "the booking's file at the name";
+    otherSaves(home.file("Platten.DAT"), false);
+    ::kill(pid_t(p->processId()), SIGCONT);
+    ASSERT_TRUE(p->waitForFinished(180000));
+    ASSERT_EQ(p->exitStatus(), QProcess::CrashExit);
+
+    std::string log;
+    runAlone(log);
+    const QStringList kept = QDir(home.path()).entryList({"Platten_*.DAT"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << log;
+    EXPECT_EQ(stockByRecord(kept.first(), BoardSlots()), readBoards) << log;
+    EXPECT_NE(log.find(kept.first().toStdString() + " enthielt den Bestand dieser Buchung"), std::string::npos) << log;
+    EXPECT_TRUE(atomicfile::keptBySwitch(home.file(kept.first())));
+    for (const QString& line : fileLines(kept.first().toUtf8().constData()))
+        EXPECT_EQ(line.section(QLatin1Char('|'), kSupplier - 1, kSupplier - 1).toStdString(), "Holz Meier");
+    EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), bookedBoards) << log;
+    EXPECT_EQ(stockByRecord("Stangen.DAT", BarSlots()), bookedBars) << log;
+    EXPECT_TRUE(fileLines("Kueche.WOP").contains(QStringLiteral("Verbucht")));
+    EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*"}, QDir::Files).isEmpty()) << log;
 }
 
 // A table the run read that is gone when it reads its tables under the lock

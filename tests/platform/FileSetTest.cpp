@@ -653,7 +653,8 @@ void writeOne(const QString& target, const QByteArray& bytes, const atomicfile::
 
 // The steps of writeOne: the record (1), the temporary (2), the switch
 // written (3), the old file kept under its second name (4), the new file in
-// place (5), ...
+// place (5), ... (with a file the caller read, its swap is written down in
+// the record before: 5, and the new file in place 6).
 constexpr long kKeptNotPlaced = 4;
 
 QStringList leftoversIn(const QString& folder)
@@ -773,6 +774,55 @@ TEST(FileSet, AnInterruptedSwitchNeverWritesOverAFileSavedSinceItBegan)
         }
         EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
     }
+}
+
+// A set of a file the caller read, cut off at each step of its writing,
+// says by its record whether its new file can have stood at the name: no
+// while its switch was not written whole, and no after that while the swap
+// had not begun (the record writes each swap down before it); never no
+// once the swap was made. Whoever finishes such a set knows that a save
+// another program made since was made from the file the set found.
+TEST(FileSet, ARecordSaysWhetherItsNewFileCanHaveStoodAtTheName)
+{
+    int switchedNotShown = 0;
+    for (long step = 1; step < 20; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        TempHome home;
+        const QString target = home.file("Platten.DAT");
+        ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
+        const Ended ended = runKilledAt(step, [&] {
+            QByteArray read;
+            atomicfile::FileIdentity identity;
+            if (!atomicfile::readIdentified(target, read, identity))
+                ::_exit(3);
+            // Reached right before the swap.
+            atomicfile::setSwitchHook([&](const QString&) { home.writeFile("swap", "1"); });
+            writeOne(target, "neu", &identity);
+        });
+        if (ended == Ended::Finished)
+            break;
+        const QStringList records = QDir(home.path()).entryList({QStringLiteral(".*.satz")}, QDir::Files | QDir::Hidden);
+        if (records.isEmpty())
+            continue; // cut off before its record, or after the set was done
+        ASSERT_EQ(records.size(), 1);
+        const QString set = records[0].mid(1, 16);
+        const bool switched = home.readFile(records[0]).contains("\nvor");
+        const bool swapReached = QFile::exists(home.file("swap"));
+        const bool neverShown = atomicfile::setNeverShown(home.path(), set);
+        if (swapReached) {
+            EXPECT_FALSE(neverShown);
+        }
+        if (!switched) {
+            EXPECT_TRUE(neverShown);
+        }
+        if (neverShown) {
+            EXPECT_EQ(home.readFile("Platten.DAT"), QByteArray("alt"));
+            if (switched)
+                ++switchedNotShown;
+        }
+    }
+    // The switch written whole and the old file kept: both before the swap.
+    EXPECT_GE(switchedNotShown, 2);
 }
 
 namespace {

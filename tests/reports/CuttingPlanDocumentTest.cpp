@@ -617,7 +617,9 @@ TEST_F(CuttingPlanTest, DefinedColumnsPrintCentimetresAndTheQuantityCount)
 // plans stay ahead; four): the drawings and pictures are the same byte for
 // byte; every document (whose picture names are drawn at random) has the
 // same text and the same pictures, pixel for pixel, and passes the checker.
-// The boards lie in different storage places, shown in the plans' headers.
+// The boards lie in different storage places, shown in the plans' headers;
+// PDF.INI puts a logo at the top of every document, so that the documents
+// written on the board threads hold a picture read from a file as well.
 TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSeveral)
 {
     const benchorders::Order o = benchorders::generateRows(7, 40, 2);
@@ -658,6 +660,14 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
     Batch().DxfExportDir = home.file("out/dxf");
     Batch().JpgExportDir = home.file("out/jpg");
     const wallclock::ScopedFixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));
+
+    QImage logo(300, 30, QImage::Format_RGB32);
+    logo.fill(Qt::darkCyan);
+    ASSERT_TRUE(logo.save(home.file("logo.jpg"), "JPG"));
+    home.writeFile("PDF.INI", codepage::toAnsi("[Schnittplan]\r\nKopf=" + home.file("logo.jpg") + "\r\n"));
+    struct NoLogo {
+        ~NoLogo() { PDF_Form().Schnittplan.FirstPageTopImage = PDF_Form().Schnittplan.OtherPagesTopImage = QString(); }
+    } noLogo;
 
     // Pictures drawn where their pages are printed and compressed on one
     // thread; drawn ahead on several threads, each compressed on as many.
@@ -713,7 +723,7 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
     auto normalised = [](const QByteArray& bytes) {
         QString text = QString::fromLatin1(bytes);
         text.truncate(text.lastIndexOf("\nxref\n"));
-        text.replace(QRegularExpression("/(\\w+Image)\\d+"), "/\\1");
+        text.replace(QRegularExpression("/(\\w+Image\\w*?)\\d+"), "/\\1");
         text.replace(QRegularExpression("/Length \\d+"), "/Length");
         return text;
     };
@@ -724,7 +734,7 @@ TEST_F(CuttingPlanTest, OutputsOfAGeneratedOrderAreTheSameOnOneThreadAndOnSevera
         SCOPED_TRACE(it.key().toStdString());
         ++documents;
         const QString serial = normalised(it.value());
-        EXPECT_TRUE(serial.contains(" Do Q\n")); // a picture on the page
+        EXPECT_GE(serial.count(" Do Q\n"), 2); // the plan's picture and the logo
         EXPECT_TRUE(serial == normalised(two.value(it.key())));
         EXPECT_TRUE(serial == normalised(four.value(it.key())));
     }
