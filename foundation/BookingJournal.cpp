@@ -241,28 +241,44 @@ bool heldElsewhere(int fd)
     return l.l_type != F_UNLCK;
 }
 
-bool sameNamedFile(int fd, const QByteArray& name)
+// Whether `name` of the open folder `folder` is the file open as `fd`.
+bool sameNamedFile(int fd, int folder, const QString& name)
 {
     struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::stat(name.constData(), &named) == 0 && open.st_ino == named.st_ino &&
-           open.st_dev == named.st_dev;
+    return ::fstat(fd, &open) == 0 &&
+           ::fstatat(folder, QFile::encodeName(name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_ino == named.st_ino && open.st_dev == named.st_dev;
 }
 
 // A temporary no program holds is what a write cut off left: it never took
-// its record's name, so nothing of its booking happened.
+// its record's name, so nothing of its booking happened. It is looked at
+// and removed in its folder as held; a link or anything else that is no
+// plain file at its name is no write of a record and goes as it is, never
+// opened through.
 void removeIfLeftOver(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    atomicfile::FolderHold held;
+    if (held.take(QFileInfo(path).absolutePath()) != 0)
+        return;
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    struct stat st {};
+    if (::fstatat(held.handle(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISREG(st.st_mode)) {
+        atomicfile::removeInFolder(path);
+        return;
+    }
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(held.handle(), name.constData(), O_RDWR | flags);
     bool free = false;
     if (fd >= 0) {
         free = filehandle::lockWhole(fd, true) == filehandle::Lock::Taken;
     } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::openat(held.handle(), name.constData(), O_RDONLY | flags);
         free = fd >= 0 && !heldElsewhere(fd);
     }
-    if (free && sameNamedFile(fd, name))
-        ::unlink(name.constData());
+    if (free && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        atomicfile::removeInFolder(path, fd);
     if (fd >= 0)
         ::close(fd);
 }
@@ -429,31 +445,39 @@ void JournalFile::Release()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    folder_.release();
 }
 
 bool JournalFile::Write(const Journal& journal, QString* error)
 {
     const QString path = journal.path.isEmpty() ? QDir(folder()).filePath(Prefix + journal.id + Suffix) : journal.path;
-    const QByteArray name = QFile::encodeName(temporaryOf(path));
+    const QString temporary = temporaryOf(path);
+    const QString name = shortName(temporary);
     int fd = -1;
-    auto fail = [&](int err) {
+    auto fail = [&](int err, const QString& why = QString()) {
         if (fd >= 0) {
+            atomicfile::removeInFolder(temporary, fd);
             ::close(fd);
-            ::unlink(name.constData());
         }
         if (error)
-            *error = QStringLiteral("Buchungsprotokoll %1 kann nicht geschrieben werden: %2").arg(shortName(path), reasonOf(err));
+            *error = QStringLiteral("Buchungsprotokoll %1 kann nicht geschrieben werden: %2")
+                         .arg(shortName(path), why.isEmpty() ? reasonOf(err) : why);
         return false;
     };
+    if (!folder_.held()) {
+        QString why;
+        if (const int held = folder_.take(QFileInfo(path).absolutePath(), &why); held != 0)
+            return fail(held, why);
+    }
     // Locked before it is written and before it takes its name: no one may
     // take it for a leftover or for the record of a booking that was cut off.
     for (int attempt = 0;; ++attempt) {
         // Whoever uses the folder next must be able to read the record and
         // finish the booking, whatever this user's umask; only this user
         // may change what it says.
-        const int made = filehandle::createForEveryone(QFile::decodeName(name), &fd, filehandle::kRecord);
+        const int made = filehandle::createForEveryoneAt(folder_.handle(), name, &fd, filehandle::kRecord);
         if (made == EEXIST && attempt < 100) {
-            removeIfLeftOver(QFile::decodeName(name));
+            removeIfLeftOver(temporary);
             ::usleep(10000);
             continue;
         }
@@ -476,11 +500,12 @@ bool JournalFile::Write(const Journal& journal, QString* error)
         return fail(err);
     if (::fsync(fd) != 0)
         return fail(errno);
-    if (std::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(errno);
-    if (const int err = filehandle::syncFolder(QFileInfo(path).absolutePath()); err != 0)
+    if (const int err = atomicfile::renameInFolder(temporary, path); err != 0)
         return fail(err);
-    Release();
+    if (const int err = filehandle::syncFolderAt(folder_.handle()); err != 0)
+        return fail(err);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = fd;
     path_ = path;
     return true;
@@ -490,12 +515,15 @@ bool JournalFile::Remove(QString* error)
 {
     if (path_.isEmpty())
         return true;
-    if (::unlink(QFile::encodeName(path_).constData()) != 0 && errno != ENOENT) {
+    // The record held, in the folder it lies in: another file put at its
+    // name stays.
+    if (const int err = atomicfile::removeInFolder(path_, fd_); err != 0 && err != ENOENT) {
         if (error)
-            *error = QStringLiteral("Buchungsprotokoll %1 kann nicht entfernt werden: %2").arg(shortName(path_), reasonOf(errno));
+            *error = QStringLiteral("Buchungsprotokoll %1 kann nicht entfernt werden: %2").arg(shortName(path_), reasonOf(err));
         return false;
     }
-    filehandle::syncFolder(QFileInfo(path_).absolutePath());
+    if (folder_.held())
+        filehandle::syncFolderAt(folder_.handle());
     Release();
     path_.clear();
     return true;
@@ -581,10 +609,18 @@ public:
     };
     Taking Take()
     {
-        const QByteArray name = QFile::encodeName(path_);
+        // Looked for in its folder as held: what is done with it later is
+        // done there.
+        if (const int held = file_.folder_.take(QFileInfo(path_).absolutePath(), &reason_); held != 0) {
+            reason_ = QStringLiteral("Buchungsprotokoll %1 kann nicht gelesen werden: %2")
+                          .arg(shortName(path_), reason_.isEmpty() ? reasonOf(held) : reason_);
+            return Taking::Blocked;
+        }
+        const int folder = file_.folder_.handle();
+        const QString name = shortName(path_);
         // The record itself, never a link planted at its name (that one is
         // no record: read as none, it is put aside).
-        int opened = filehandle::openPlain(path_, filehandle::Open::Write, filehandle::Missing::Fail, &file_.fd_);
+        int opened = filehandle::openPlainAt(folder, name, filehandle::Open::Write, filehandle::Missing::Fail, &file_.fd_);
         if (opened == ELOOP || opened == ENXIO || opened == EISDIR) {
             file_.fd_ = -1;
             file_.path_ = path_;
@@ -594,7 +630,7 @@ public:
         // A record of another user is finished within that user's rights:
         // read, never written in place.
         if (opened == EACCES || opened == EPERM || opened == EROFS)
-            opened = filehandle::openPlain(path_, filehandle::Open::Read, filehandle::Missing::Fail, &file_.fd_);
+            opened = filehandle::openPlainAt(folder, name, filehandle::Open::Read, filehandle::Missing::Fail, &file_.fd_);
         if (opened != 0) {
             file_.fd_ = -1;
             if (opened == ENOENT)
@@ -617,7 +653,7 @@ public:
         }
         // Still the record under that name (not removed by the one that
         // held it a moment ago)?
-        if (!sameNamedFile(file_.fd_, name)) {
+        if (!sameNamedFile(file_.fd_, folder, name)) {
             file_.Release();
             return Taking::Busy;
         }
@@ -900,7 +936,7 @@ Finished setAsideUntrusted(const QString& path, const QString& orderFile, const 
     f.journal.orderFile = orderFile;
     f.journal.path = path;
     const QString aside = path + QStringLiteral(".defekt");
-    const bool renamed = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0;
+    const bool renamed = atomicfile::renameInFolder(path, aside) == 0;
     const QString held =
         last.id.isEmpty()
             ? QStringLiteral("die Datenbank enthält keine Buchung des Auftrags %1").arg(shortName(orderFile))
@@ -1028,6 +1064,11 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                                            bool heldOrders)
 {
     QList<Finished> out;
+    // The folder is held while its records are finished: each is set aside
+    // or removed in the folder it was found in, and a folder put in its
+    // place meanwhile (by a rename and a link) is never touched.
+    atomicfile::FolderHold data;
+    data.take(folder());
     for (const QString& path : leftoverPaths())
         removeIfLeftOver(path);
     // On a database a record set aside is decided again: the database may
@@ -1040,7 +1081,7 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             const QString aside = dir.filePath(name);
             const QString record = aside.chopped(CheckSuffix.size());
             if (!QFileInfo::exists(record))
-                std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(record).constData());
+                atomicfile::renameInFolder(aside, record);
         }
     }
     QStringList setAside; // damaged records of text tables set aside in this round
@@ -1074,7 +1115,7 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             }
             if (d.fate == Fate::NotHappened) {
                 const QString aside = path + QStringLiteral(".defekt");
-                std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData());
+                atomicfile::renameInFolder(path, aside);
                 f.note = QStringLiteral("Das Buchungsprotokoll %1 kann nicht gelesen werden; seine Buchung steht nicht "
                                         "in der Datenbank, es wurde nichts verbucht. Es wurde in %2 umbenannt.")
                              .arg(shortName(path), shortName(aside));
@@ -1085,11 +1126,10 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 if (Program().DatabaseMode) {
                     // Decided again by every run, until the database can say
                     // or the user removes it.
-                    std::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + CheckSuffix).constData());
+                    atomicfile::renameInFolder(path, path + CheckSuffix);
                     out << heldForCheck(path + CheckSuffix, d.reason, d.journal.orderFile);
                     held << path + CheckSuffix;
-                } else if (std::rename(QFile::encodeName(path).constData(),
-                                       QFile::encodeName(path + CheckSuffix).constData()) == 0) {
+                } else if (atomicfile::renameInFolder(path, path + CheckSuffix) == 0) {
                     // Set aside for the user to decide; its order waits (below).
                     setAside << path + CheckSuffix;
                 } else {
@@ -1271,15 +1311,15 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 // rest of the booking is.
                 if (!isHeld) {
                     const QString aside = path + CheckSuffix;
-                    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+                    if (const int err = atomicfile::renameInFolder(path, aside); err != 0) {
                         out << blockedBy(j, true, {},
                                          QStringLiteral("bei %1 ist nicht zu erkennen, ob die %2 im Bestand steht, "
                                                         "und das Buchungsprotokoll kann nicht zur Prüfung "
                                                         "beiseitegelegt werden (%3)")
-                                             .arg(unsure.join(QStringLiteral("; ")), what, reasonOf(errno)));
+                                             .arg(unsure.join(QStringLiteral("; ")), what, reasonOf(err)));
                         continue;
                     }
-                    filehandle::syncFolder(folder());
+                    filehandle::syncFolderAt(data.handle());
                     DurableStep();
                     r.Moved(aside);
                 }
@@ -1366,8 +1406,8 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
 bool BookingRunningElsewhere()
 {
     for (const QString& path : JournalPaths()) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        int fd = -1;
+        if (filehandle::openPlain(path, filehandle::Open::Read, filehandle::Missing::Fail, &fd) != 0)
             continue;
         const bool held = heldElsewhere(fd);
         ::close(fd);

@@ -52,6 +52,7 @@
 // maker only (filehandle::kRecord); another user finishes it within the
 // rights of every user who could have written it (filehandle::Writers).
 
+#include "platform/AtomicFile.h"
 #include "platform/FileHandle.h"
 
 #include <QByteArray>
@@ -151,6 +152,11 @@ private:
     friend class Recovery;
     int fd_ = -1;
     QString path_;
+    // The folder of the record, held from its first write (or from when it
+    // was found) until it is let go: the record is written anew, renamed
+    // and removed in the folder it lies in, never in one put in that
+    // folder's place meanwhile.
+    atomicfile::FolderHold folder_;
 };
 
 // The records in the data folder.

@@ -2788,6 +2788,35 @@ int removeOwnFile(const QString& path, QString* standing, const FileIdentity* ex
     return ::unlinkat(name.folder, name.name.constData(), 0) == 0 ? 0 : errno;
 }
 
+int removeInFolder(const QString& path, int sameAs)
+{
+    FolderHold folder;
+    if (const int error = folder.take(folderOf(path)); error != 0)
+        return error;
+    const At name = at(path);
+    if (sameAs >= 0) {
+        struct stat named {}, open {};
+        if (::fstatat(name.folder, name.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        if (::fstat(sameAs, &open) != 0)
+            return errno;
+        if (named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+            return ENOENT;
+    }
+    return ::unlinkat(name.folder, name.name.constData(), 0) == 0 ? 0 : errno;
+}
+
+int renameInFolder(const QString& from, const QString& to)
+{
+    FolderHold source, target;
+    if (const int error = source.take(folderOf(from)); error != 0)
+        return error;
+    if (const int error = target.take(folderOf(to)); error != 0)
+        return error;
+    const At a = at(from), b = at(to);
+    return ::renameat(a.folder, a.name.constData(), b.folder, b.name.constData()) == 0 ? 0 : errno;
+}
+
 QString folderWriteHindrance(const QString& folderPath)
 {
     const QString folderNative = QDir::toNativeSeparators(folderPath);

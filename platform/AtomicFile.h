@@ -108,6 +108,19 @@ private:
 // Benutzers <name>", "ein Ordner"); else the error.
 int removeOwnFile(const QString& path, QString* standing = nullptr, const FileIdentity* expected = nullptr);
 
+// Removes the name `path` (a file, or a link itself, never what it leads
+// to), looked up in its folder as held (see FolderHold; a folder not held
+// is reached by the rule for links for the removal). With `sameAs` (an open
+// handle) only while the name still stands for that very file: ENOENT when
+// it does not (what stands there instead stays), as when nothing does.
+// 0 when removed, else the error.
+int removeInFolder(const QString& path, int sameAs = -1);
+
+// Renames `from` to `to` (replacing what stands there), each looked up in
+// its folder as held (see FolderHold; a folder not held is reached by the
+// rule for links for the rename): 0, or the error.
+int renameInFolder(const QString& from, const QString& to);
+
 // Why the file `path` could not be written now by the writers here (a
 // file made beside it and renamed over it), in German, naming the file or
 // its folder: a folder missing or not to be written into, a folder at the

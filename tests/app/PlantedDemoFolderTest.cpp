@@ -418,31 +418,6 @@ TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
     }
 }
 
-namespace {
-
-// A folder only the running user may enter, holding files of that user's
-// under the names a run removes at its end.
-struct PrivateNames {
-    PrivateNames()
-    {
-        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
-        for (const char* name : {"Kueche.ERR", "QUORIX.LAUF"}) {
-            dir.writeFile(QString::fromLatin1(name), "nur für mich");
-            ::chmod(QFile::encodeName(dir.file(QString::fromLatin1(name))).constData(), 0600);
-        }
-    }
-    void expectUntouched() const
-    {
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList({"Kueche.ERR", "QUORIX.LAUF"}));
-        for (const char* name : {"Kueche.ERR", "QUORIX.LAUF"})
-            EXPECT_EQ(dir.readFile(QString::fromLatin1(name)), QByteArray("nur für mich")) << name;
-    }
-    TempHome dir;
-};
-
-} // namespace
-
 // Error files of earlier runs where a good run would leave its own: another
 // user's file and another user's folder there, in a folder open to all and
 // in one whose sticky bit keeps the files of others, stay and are named in
@@ -636,7 +611,7 @@ TEST_F(PlantedDemoFolder, AFolderSwappedDuringTheRunIsNeverWhereItRemoves)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PrivateNames privat;
+        const PrivateNames privat({QStringLiteral("Kueche.ERR"), QStringLiteral("QUORIX.LAUF")});
         const QString folder = QString::fromLatin1(c.folder);
         const QString data = home.file(QString::fromLatin1(c.runIn));
         const auto prepare = [&] {
@@ -681,14 +656,7 @@ TEST_F(PlantedDemoFolder, AFolderSwappedDuringTheRunIsNeverWhereItRemoves)
             const bool opened = logFile.open(QIODevice::ReadOnly) && logFile.readAll().contains("OPTIMIEREN=");
             logFile.close();
             if (opened) {
-                ASSERT_EQ(other.run([&] {
-                              return std::rename(QFile::encodeName(home.file(folder)).constData(),
-                                                 QFile::encodeName(home.file(folder + ".weg")).constData()) == 0 &&
-                                             ::symlink(QFile::encodeName(privat.dir.path()).constData(),
-                                                       QFile::encodeName(home.file(folder)).constData()) == 0
-                                         ? QStringLiteral("ok")
-                                         : QStringLiteral("cannot swap the folder");
-                          }),
+                ASSERT_EQ(other.swapFolder(home.file(folder), home.file(folder + ".weg"), privat.path()),
                           QStringLiteral("ok"));
                 swapped = true;
             }

@@ -8,12 +8,14 @@
 #include "foundation/MasterTableFile.h"
 #include "foundation/SharedFile.h"
 #include "platform/Digest.h"
+#include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,6 +306,92 @@ TEST_F(PlantedBookingRecords, ARecordAnyoneMayWriteDirectsOnlyWhatAnyoneCouldDo)
                 notes[0].contains(QStringLiteral("nicht schreiben darf")))
         << notes[0].toStdString();
     EXPECT_EQ(home.readFile("Kueche.WOP"), QByteArray("Auftrag, nicht verbucht"));
+}
+
+// Another user renames the data folder away while a booking's record lies
+// in it and puts a link to a folder only the running user may enter in its
+// place, where a file of the record's name lies: the running booking writes
+// its record anew and removes it at its end, and the finishing of a record
+// cut off sets it aside for the user, each in the folder the record lies
+// in. Nothing in the folder the link leads to is removed or renamed.
+TEST_F(PlantedBookingRecords, ARecordGoesOnlyFromTheFolderItLiesIn)
+{
+    const QString data = home.file("daten");
+    const QString moved = home.file("daten.weg");
+    struct Restore {
+        ~Restore()
+        {
+            booking::SetDurableStepHook({});
+            Program().HomeDirectory = home;
+        }
+        QString home = Program().HomeDirectory;
+    } restore;
+    const auto prepare = [&] {
+        QFile::remove(data);
+        QDir(moved).removeRecursively();
+        QDir(data).removeRecursively();
+        QDir().mkdir(data);
+        Program().HomeDirectory = data;
+        return OtherUser::share(home.path());
+    };
+    const auto namesIn = [](const QString& folder, const QString& pattern) {
+        return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto recordName = [&] {
+        const QStringList names = QDir(data).entryList({QStringLiteral("Buchung-*.JNL")}, QDir::Files);
+        return names.size() == 1 ? names[0] : QString();
+    };
+
+    {
+        SCOPED_TRACE("the running booking's record");
+        ASSERT_TRUE(prepare());
+        booking::Journal j;
+        j.id = booking::NewBookingId();
+        j.orderFile = home.file("Kueche.WOP");
+        booking::JournalFile record;
+        QString error;
+        ASSERT_TRUE(record.Write(j, &error)) << error.toStdString();
+        const QString name = recordName();
+        ASSERT_FALSE(name.isEmpty());
+        const PrivateNames privat({name});
+        ASSERT_EQ(other.swapFolder(data, moved, privat.path()), QStringLiteral("ok"));
+        j.orderAfter = "verbucht";
+        EXPECT_TRUE(record.Write(j, &error)) << error.toStdString();
+        EXPECT_EQ(namesIn(moved, QStringLiteral("*")), name.toStdString());
+        EXPECT_TRUE(record.Remove(&error)) << error.toStdString();
+        privat.expectUntouched();
+        EXPECT_EQ(namesIn(moved, QStringLiteral("*")), "");
+    }
+    {
+        SCOPED_TRACE("a record cut off, set aside for the user");
+        ASSERT_TRUE(prepare());
+        ASSERT_TRUE(home.writeFile("daten/Artikel.DAT", "A1|Schraube|Stk|10|\r\n"));
+        ASSERT_TRUE(OtherUser::share(home.path()));
+        booking::TableChange change;
+        change.table = QStringLiteral("Artikel");
+        change.before = QStringList{QStringLiteral("A1|Schraube|Stk|3|")};
+        change.after = QStringList{QStringLiteral("A1|Schraube|Stk|999|")};
+        plant(home.file("Kueche.WOP"), "Auftrag, nicht verbucht", {change});
+        const QString name = recordName();
+        ASSERT_FALSE(name.isEmpty());
+        const PrivateNames privat({name});
+        // Swapped once the finishing has written its decision into the
+        // record, right before it sets the record aside.
+        bool swapped = false;
+        booking::SetDurableStepHook([&](int) {
+            if (!swapped && home.readFile("daten/" + name).contains("entschieden"))
+                swapped = other.swapFolder(data, moved, privat.path()) == QStringLiteral("ok");
+        });
+        const QList<booking::Finished> finished = booking::RecoverInterruptedBookings(true);
+        booking::SetDurableStepHook({});
+        ASSERT_TRUE(swapped);
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_TRUE(finished[0].blocked && finished[0].note.contains(name + QStringLiteral(".pruefen")))
+            << finished[0].note.toStdString();
+        privat.expectUntouched();
+        EXPECT_EQ(namesIn(moved, QStringLiteral("Buchung-*")), (name + QStringLiteral(".pruefen")).toStdString());
+    }
+    QFile::remove(data);
 }
 
 // The shared counter (PDF.LFD) takes no link at all: one planted at its

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -211,6 +212,27 @@ QString OtherUser::plant(const QString& folder, const QList<std::pair<QString, Q
     });
 }
 
+PrivateNames::PrivateNames(const QStringList& names) : names_(names)
+{
+    names_.sort();
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    for (const QString& name : std::as_const(names_)) {
+        dir.writeFile(name, "nur für mich");
+        ::chmod(QFile::encodeName(dir.file(name)).constData(), 0600);
+    }
+}
+
+void PrivateNames::expectUntouched() const
+{
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .join(QLatin1Char(' '))
+                  .toStdString(),
+              names_.join(QLatin1Char(' ')).toStdString());
+    for (const QString& name : names_)
+        EXPECT_EQ(dir.readFile(name), QByteArray("nur für mich")) << name.toStdString();
+}
+
 PrivateFile::PrivateFile()
 {
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
@@ -228,6 +250,16 @@ void PrivateFile::expectUntouched() const
     EXPECT_EQ(st.st_uid, ::geteuid());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("geheim.txt")});
+}
+
+QString OtherUser::swapFolder(const QString& folder, const QString& movedTo, const QString& linkTo) const
+{
+    return run([&] {
+        return std::rename(QFile::encodeName(folder).constData(), QFile::encodeName(movedTo).constData()) == 0 &&
+                       ::symlink(QFile::encodeName(linkTo).constData(), QFile::encodeName(folder).constData()) == 0
+                   ? QStringLiteral("ok")
+                   : QStringLiteral("cannot swap the folder");
+    });
 }
 
 void OtherUser::startBatchProgram(QProcess& process, const QString& home, const QString& script,

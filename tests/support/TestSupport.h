@@ -69,6 +69,10 @@ public:
     // or, for a content "->target", a link to the target. "ok", or what
     // could not be planted.
     QString plant(const QString& folder, const QList<std::pair<QString, QByteArray>>& names) const;
+    // As this user, renames the folder `folder` to `movedTo` and puts a link
+    // to `linkTo` in its place, as another user of a shared folder may while
+    // the program works in it. "ok", or what could not be done.
+    QString swapFolder(const QString& folder, const QString& movedTo, const QString& linkTo) const;
     // startBatchProgram as this user; its user folders lie in a folder of
     // its own under userRoot.
     void startBatchProgram(QProcess& process, const QString& home, const QString& script,
@@ -112,6 +116,21 @@ public:
     // Still there with its content, rights and owner, nothing beside it.
     void expectUntouched() const;
     TempHome dir;
+};
+
+// A folder only the test's user may enter, holding files of that user's
+// (mode 0600) under the given names: where a folder another user swaps in
+// for a shared one leads, with the names the program removes or renames
+// in the shared one.
+class PrivateNames {
+public:
+    explicit PrivateNames(const QStringList& names);
+    QString path() const { return dir.path(); }
+    // Every file still there with its content, nothing beside them.
+    void expectUntouched() const;
+    TempHome dir;
+private:
+    QStringList names_;
 };
 
 // A tiny file system of its own (tmpfs, needs the right to mount) for the
