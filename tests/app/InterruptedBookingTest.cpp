@@ -1422,6 +1422,10 @@ TEST_P(TextTablesOfTwoUsers, AnotherUsersBookingInAStickyFolderIsRefusedBeforeAn
     // keep a log of their own.
     const QByteArray ownLog = codepage::toAnsi(QStringLiteral("LOGFILE=Zweiter.LOG\r\nÖFFNEN=Zweiter.WOP\r\nVERBUCHEN\r\n"));
     ASSERT_TRUE(home->writeFile("w.bat", ownLog));
+    // His own script, too: a script another user may write leads his run
+    // only where that user could go.
+    ASSERT_EQ(::chown(QFile::encodeName(home->file("w.bat")).constData(), other.uid(), other.gid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home->file("w.bat")).constData(), 0644), 0);
     const auto hidden = [&] {
         return QDir(home->path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
     };
@@ -1450,6 +1454,10 @@ TEST_P(TextTablesOfTwoUsers, AnotherUsersBookingInAStickyFolderIsRefusedBeforeAn
         ASSERT_EQ(::chmod(QFile::encodeName(folder->path()).constData(), 01777), 0);
         ASSERT_EQ(::chown(QFile::encodeName(folder->file("Zweiter.WOP")).constData(), other.uid(), other.gid()), 0);
         ASSERT_TRUE(folder->writeFile("w.bat", ownLog));
+        // Each user's script is his own (see above).
+        ASSERT_EQ(::chown(QFile::encodeName(folder->file("w.bat")).constData(), other.uid(), other.gid()), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder->file("w.bat")).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder->file("v.bat")).constData(), 0644), 0);
         if (!runBooking(*folder, killAt, nullptr, nullptr, "QUORIX_FILESET_KILL_STEP", 077))
             break;
         if (records(*folder).isEmpty())

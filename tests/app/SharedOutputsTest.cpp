@@ -132,8 +132,11 @@ TEST(SharedOutputs, ARunBooksOnlyWhenEveryOutputOfItsLinesCanBeWritten)
              mkdir(h, "pdf");
              setting(h, "PDF_Pfad", h.file("pdf"));
          },
+         // The shared settings file may be written by others who could not
+         // write there either: the setting is not followed, and said so.
          "PDF STATISTIK\r\n", true, "pdf",
-         "Zeile 5 (PDF STATISTIK): In den Ordner %1/pdf kann nicht geschrieben werden: "},
+         "Zeile 5 (PDF STATISTIK): In den Ordner %1/pdf wird nicht geschrieben: Er ist als PDF_Pfad in %1/QUORIX.INI "
+         "eingetragen"},
         {"the PDF folder of the settings file, open to the user",
          [&](const TempHome& h) {
              mkdir(h, "pdf");
