@@ -243,6 +243,20 @@ protected:
             QFile::remove(home.file(name));
         ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
     }
+    // The kitchen's booking on the demo's tables as they were, standing still
+    // at the file set's steps `stops` ("5" or "5,6") and, with `killAt`,
+    // killed at that step.
+    QProcess* kitchenStoppedAt(const QByteArray& stops, int killAt = 0)
+    {
+        demoTablesAgain();
+        qputenv("QUORIX_FILESET_STOP_STEP", stops);
+        if (killAt > 0)
+            qputenv("QUORIX_FILESET_KILL_STEP", QByteArray::number(killAt));
+        QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
+        qunsetenv("QUORIX_FILESET_STOP_STEP");
+        qunsetenv("QUORIX_FILESET_KILL_STEP");
+        return p;
+    }
     // The board table as another program saves it: a field of every board
     // changed and 5 boards more in its first size.
     QStringList boardsEditedElsewhere() const
@@ -617,10 +631,7 @@ TEST_F(SharedFolderBookingTest, AKillAfterTheBoardTableIsWrittenButBeforeItsSwap
     int cut = 0;
     for (int stop = 1; stop < 80; ++stop) {
         SCOPED_TRACE("stands still at step " + std::to_string(stop));
-        demoTablesAgain();
-        qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
-        QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
-        qunsetenv("QUORIX_FILESET_STOP_STEP");
+        QProcess* p = kitchenStoppedAt(QByteArray::number(stop));
         ASSERT_TRUE(p->waitForStarted());
         if (!standsStill(*p))
             break; // every step was tried
@@ -675,10 +686,7 @@ TEST_F(SharedFolderBookingTest, AVersionKeptByTheFinishingAfterAKillHoldsNoBooki
     // The step right before the board table's swap: its swap written down.
     int beforeSwap = 0;
     for (int stop = 1; stop < 80 && beforeSwap == 0; ++stop) {
-        demoTablesAgain();
-        qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
-        QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
-        qunsetenv("QUORIX_FILESET_STOP_STEP");
+        QProcess* p = kitchenStoppedAt(QByteArray::number(stop));
         ASSERT_TRUE(p->waitForStarted());
         if (!standsStill(*p))
             break;
@@ -688,12 +696,7 @@ TEST_F(SharedFolderBookingTest, AVersionKeptByTheFinishingAfterAKillHoldsNoBooki
         finish(p);
     }
     ASSERT_GT(beforeSwap, 0);
-    demoTablesAgain();
-    qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(beforeSwap) + ',' + QByteArray::number(beforeSwap + 1));
-    qputenv("QUORIX_FILESET_KILL_STEP", QByteArray::number(beforeSwap + 2));
-    QProcess* p = startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP"));
-    qunsetenv("QUORIX_FILESET_STOP_STEP");
-    qunsetenv("QUORIX_FILESET_KILL_STEP");
+    QProcess* p = kitchenStoppedAt(QByteArray::number(beforeSwap) + ',' + QByteArray::number(beforeSwap + 1), beforeSwap + 2);
     ASSERT_TRUE(p->waitForStarted());
     ASSERT_TRUE(standsStill(*p));
     EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), readBoards);
