@@ -1372,8 +1372,9 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QS
     const QString besideScript = BatchErrorFilePath(QString(), scriptFile);
     if (besideScript.isEmpty() || QFileInfo(besideScript).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
         return false;
-    const QString moved = QStringLiteral("Die Fehlerdatei %1 kann nicht geschrieben werden: %2").arg(path, reason)
-                          + CrLf + text;
+    const QString moved =
+        filehandle::aboutFile(QStringLiteral("Die Fehlerdatei %1 kann nicht geschrieben werden: %2"), path, reason) +
+        CrLf + text;
     QString second;
     if (!writeErrorFileAt(besideScript, moved, &second)) {
         std::fprintf(stderr, "%s\n", second.toLocal8Bit().constData());
@@ -1673,8 +1674,9 @@ bool RunBatchScript(const QString& scriptFile)
                 else
                     ::close(handle);
             } else if (error != ENOENT) {
-                logLine(QStringLiteral("Hinweis: Die Laufmarke %1 kann nicht gelesen werden: %2")
-                            .arg(marker, filehandle::openReason(error, marker)));
+                logLine(QStringLiteral("Hinweis: ") +
+                        filehandle::aboutFile(QStringLiteral("Die Laufmarke %1 kann nicht gelesen werden: %2"), marker,
+                                              filehandle::openReason(error, marker)));
             }
             const QString mark =
                 QStringLiteral("QuorixBatch=%1\r\nBenutzer=%2\r\nRechner=%3\r\nProzess=%4\r\nStart=%5\r\n")

@@ -306,12 +306,15 @@ void ReportFileWriteError(const QString& fileName, const QString& reason)
 
 void ReportFileWriteError(const QString& fileName, const QString& reason, const QString& systemText)
 {
-    QString text = QStringLiteral("Fehler beim Speichern der Datei ") + fileName + QStringLiteral("\r\n") + reason;
+    QString text = filehandle::aboutFile(QStringLiteral("Fehler beim Speichern der Datei %1\r\n%2"), fileName, reason);
     // The system's error ("Fehler 28 Kein Speicherplatz mehr auf dem Gerät")
-    // only where the reason does not say it already.
+    // only where the reason does not say it already, nor names the file or
+    // a folder on its way (a link there that is not followed: the system's
+    // words would only blur what was refused).
     static const QRegularExpression numbered(QStringLiteral("^Fehler \\d+ "));
     const QString message = QString(systemText).remove(numbered);
-    if (!systemText.isEmpty() && !reason.contains(message))
+    if (!systemText.isEmpty() && !reason.contains(message) &&
+        filehandle::reasonNames(fileName, reason) == filehandle::ReasonNames::Neither)
         text += QStringLiteral("\r\n") + systemText;
     ReportExportError(text);
 }

@@ -304,7 +304,7 @@ bool finishTable(const TableChange& change, QString* error, QString* note, Table
         atomicfile::FileIdentity read;
         QString reason;
         if (!atomicfile::readIdentified(path, bytes, read, &reason, !change.beforeHash.isEmpty())) {
-            *error = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(QDir::toNativeSeparators(path), reason);
+            *error = filehandle::aboutFile(QStringLiteral("%1 kann nicht gelesen werden: %2"), path, reason);
             return false;
         }
         // A table that was there when the booking read it and is gone now

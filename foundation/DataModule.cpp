@@ -418,7 +418,7 @@ bool TDatenBank::ImportDat(QStringList* problems, QStringList* notes, const Conv
         }
         QString error;
         if (!mastertable::loadTable(memory, found, &error)) {
-            told << QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(found, error);
+            told << filehandle::aboutFile(QStringLiteral("Fehler beim Lesen von %1:\r\n%2"), found, error);
             return false;
         }
         const bool customers = name_ == QLatin1String("Kunden");

@@ -6,6 +6,7 @@
 #include "foundation/LibFiles.h"
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
+#include "platform/FileHandle.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "foundation/SharedDatabase.h"
@@ -82,10 +83,10 @@ bool readStamped(const QString& path, FileState& state, QByteArray& bytes, QStri
     return true;
 }
 
-// "<file> kann nicht gelesen werden: <reason>", naming the file.
+// "<file> kann nicht gelesen werden: <reason>", naming the file once.
 QString unreadable(const QString& path, const QString& reason)
 {
-    return QStringLiteral("%1 kann nicht gelesen werden: %2").arg(QDir::toNativeSeparators(path), reason);
+    return filehandle::aboutFile(QStringLiteral("%1 kann nicht gelesen werden: %2"), path, reason);
 }
 
 bool sameFile(const FileState& a, const FileState& b)
@@ -321,7 +322,7 @@ bool TDatenBank::LoadFromDat(const QString& fileName)
         fileStates()[this] = state;
     }
     if (!ok)
-        platform::showMessage(QStringLiteral("Fehler beim Lesen von %1:\r\n%2").arg(usePath, error));
+        platform::showMessage(filehandle::aboutFile(QStringLiteral("Fehler beim Lesen von %1:\r\n%2"), usePath, error));
     return ok;
 }
 
@@ -344,26 +345,26 @@ bool TDatenBank::SaveToDat(const QString& fileName)
     // changes are merged in, not written over.
     if (fileName == fileName_ && fileStates().count(this)) {
         if (!SyncTableFile(*this, true, &error)) {
-            lastSaveReason_ = QStringLiteral("%1: %2").arg(path, error);
-            lastSaveError_ = QStringLiteral("Fehler beim Speichern von ") + lastSaveReason_;
+            lastSaveReason_ = filehandle::aboutFile(QStringLiteral("%1: %2"), path, error);
+            lastSaveError_ = filehandle::aboutFile(QStringLiteral("Fehler beim Speichern von %1: %2"), path, error);
             // Given up with the rest of an operation whose wait the person
             // ended: the operation names it when it ends.
             if (TableWaitOperation::GivenUp(name_) || !tellSaveFailure_)
                 return false;
-            platform::showMessage(QStringLiteral("Fehler beim Speichern von %1:\r\n%2\r\n"
-                                                 "Die Änderungen an der Tabelle sind nicht gespeichert; sie bleiben "
-                                                 "im Programm, bis die Tabelle gespeichert werden kann.")
-                                      .arg(path, error));
+            platform::showMessage(filehandle::aboutFile(QStringLiteral("Fehler beim Speichern von %1:\r\n%2"), path,
+                                                        error) +
+                                  QStringLiteral("\r\nDie Änderungen an der Tabelle sind nicht gespeichert; sie "
+                                                 "bleiben im Programm, bis die Tabelle gespeichert werden kann."));
             return false;
         }
         return true;
     }
     if (!mastertable::saveTable(*memory_, path, isRemnantTable(), &error)) {
-        lastSaveReason_ = QStringLiteral("%1: %2").arg(path, error);
-        lastSaveError_ = QStringLiteral("Fehler beim Speichern von ") + lastSaveReason_;
+        lastSaveReason_ = filehandle::aboutFile(QStringLiteral("%1: %2"), path, error);
+        lastSaveError_ = filehandle::aboutFile(QStringLiteral("Fehler beim Speichern von %1: %2"), path, error);
         if (!tellSaveFailure_)
             return false;
-        platform::showMessage(QStringLiteral("Fehler beim Speichern von %1:\r\n%2").arg(path, error));
+        platform::showMessage(filehandle::aboutFile(QStringLiteral("Fehler beim Speichern von %1:\r\n%2"), path, error));
         return false;
     }
     return true;

@@ -19,6 +19,7 @@
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -449,6 +450,14 @@ int ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     }
     // The definition is read as data files are: in UTF-8 or the DOS code page when it was saved so.
     const platform::IniFile ini(definitionOnDisk, platform::IniFile::Text::Outside);
+    // A definition that is there but cannot be read (another user's link at
+    // its name) imports nothing: read as empty it would take the list by
+    // no field at all.
+    if (const QString unread = ini.ReadError(); !unread.isEmpty()) {
+        platform::showMessage(filehandle::aboutFile(
+            QStringLiteral("Die Import-Definition %1 kann nicht gelesen werden: %2"), definitionOnDisk, unread));
+        return 0;
+    }
     QString file = ini.ReadString(QStringLiteral("System"), QStringLiteral("Datei"), QString());
     if (!dataFile.isEmpty())
         file = dataFile;
@@ -487,7 +496,7 @@ int ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         if (text.stopped())
             cancelled();
         else
-            ShowCannotOpenFile(file);
+            ShowCannotOpenFile(file, text.reason());
         return 0;
     }
     if (text.info().Binary) {
@@ -548,7 +557,7 @@ int ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         return 0;
     }
     if (text.failed() || !text.rewind()) {
-        ShowCannotOpenFile(file);
+        ShowCannotOpenFile(file, text.reason());
         return 0;
     }
     // A file whose rows do not fit in the memory left is refused whole,
@@ -610,7 +619,7 @@ int ImportByDefinition(const QString& definitionFile, const QString& dataFile)
     }
     if (text.failed()) {
         DropImportedRows(firstRow, rowsBefore);
-        ShowCannotOpenFile(file);
+        ShowCannotOpenFile(file, text.reason());
         return 0;
     }
     if (state.ImportRowCursor > firstRow)

@@ -797,8 +797,8 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Lis
             // list leaves its folder - while it is still what was copied.
             if (!asRead) {
                 if (const int e = filehandle::readFile(source, bytes); e != 0) {
-                    out.reason =
-                        QStringLiteral("%1 kann nicht gelesen werden: %2").arg(native, filehandle::openReason(e, source));
+                    out.reason = filehandle::aboutFile(QStringLiteral("%1 kann nicht gelesen werden: %2"), source,
+                                                       filehandle::openReason(e, source));
                     return out;
                 }
                 struct stat st {};

@@ -98,7 +98,7 @@ WriteResult failed(const QString& path, const QString& reason)
 {
     WriteResult r;
     r.reason = reason.isEmpty() ? QStringLiteral("Unbekannter Fehler") : reason;
-    r.message = QStringLiteral("Fehler beim Speichern von %1: %2").arg(QDir::toNativeSeparators(path), r.reason);
+    r.message = filehandle::aboutFile(QStringLiteral("Fehler beim Speichern von %1: %2"), path, r.reason);
     r.path = path;
     r.error = errorOf(r.reason);
     return r;
@@ -640,13 +640,13 @@ WriteResult copyFile(const QString& from, const QString& to)
         else if (connectionfiles::Copy(database, copy, &reason))
             return copyFile(copy, to);
         WriteResult r = failed(to, reason);
-        r.message = QStringLiteral("Fehler beim Lesen von %1: %2").arg(QDir::toNativeSeparators(from), r.reason);
+        r.message = filehandle::aboutFile(QStringLiteral("Fehler beim Lesen von %1: %2"), from, r.reason);
         return r;
     }
     QFile source;
     if (const int error = filehandle::openToRead(source, from); error != 0) {
         WriteResult r = failed(to, filehandle::openReason(error, from));
-        r.message = QStringLiteral("Fehler beim Lesen von %1: %2").arg(QDir::toNativeSeparators(from), r.reason);
+        r.message = filehandle::aboutFile(QStringLiteral("Fehler beim Lesen von %1: %2"), from, r.reason);
         return r;
     }
     return writeStreamed(to, [&](QIODevice& out, QString& reason) {

@@ -399,6 +399,14 @@ int startWay(Way& way, int at, const QByteArray& path)
         return errno;
     way.folder.reset(fd);
     way.shown.clear();
+    // A way from the working folder is named from the root: a refused link
+    // reads the same however the path to it was written.
+    if (!way.absolute && at == AT_FDCWD) {
+        if (const QByteArray here = QFile::encodeName(QDir::currentPath()); here.startsWith('/')) {
+            way.absolute = true;
+            way.shown = here == "/" ? QByteArray() : here;
+        }
+    }
     way.rest.clear();
     pushNames(way, path);
     return 0;
@@ -813,6 +821,34 @@ QString refusalReason(const LinkRefusal& refused, Access access)
     return QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2); in den Ordner, auf den sie zeigt, "
                           "wird nicht geschrieben")
         .arg(link, user);
+}
+
+ReasonNames reasonNames(const QString& path, const QString& reason)
+{
+    if (path.isEmpty() || !reason.startsWith(QLatin1Char('/')))
+        return ReasonNames::Neither;
+    const auto begins = [&](const QString& name) {
+        if (!reason.startsWith(name))
+            return false;
+        const QChar next = reason.size() > name.size() ? reason.at(name.size()) : QChar(u' ');
+        return next == u' ' || next == u':';
+    };
+    QString name = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (begins(name))
+        return ReasonNames::File;
+    for (qsizetype slash = name.lastIndexOf(QLatin1Char('/')); slash > 0; slash = name.lastIndexOf(QLatin1Char('/'))) {
+        name.truncate(slash);
+        if (begins(name))
+            return ReasonNames::Folder;
+    }
+    return ReasonNames::Neither;
+}
+
+QString aboutFile(const QString& format, const QString& path, const QString& reason)
+{
+    if (reasonNames(path, reason) == ReasonNames::File)
+        return reason;
+    return format.arg(QDir::toNativeSeparators(path), reason);
 }
 
 namespace {

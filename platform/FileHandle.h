@@ -187,6 +187,20 @@ QString userName(unsigned uid);
 // folder's owner that leads beyond that user's own rights says so.
 QString refusalReason(const LinkRefusal& refused, Access access);
 
+// What a reason says of the file `path` by its first words: whether it
+// begins with the file's own name ("<file> ist eine Verknüpfung …", a link
+// at the name that is not followed), with the name of a folder on the
+// file's way (a link at that folder), or with neither. Names are compared
+// whole and absolute (a relative `path` taken from the working folder), as
+// the words for a refused link name it.
+enum class ReasonNames { Neither, File, Folder };
+ReasonNames reasonNames(const QString& path, const QString& reason);
+
+// A message about the file `path` by `format` ("%1 kann nicht gelesen
+// werden: %2": %1 the file, %2 the reason), naming the file once: a reason
+// that begins with the file's name says all of it and stands alone.
+QString aboutFile(const QString& format, const QString& path, const QString& reason);
+
 // The one way the program opens a file it reads (a table, a settings file,
 // an order, a file to import) from a folder other users may write into:
 // the way to it is taken by the rule for links (see LinkRefusal), the

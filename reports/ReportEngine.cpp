@@ -956,14 +956,21 @@ QStringList& SavedReportFiles()
 namespace {
 
 // What a document not written tells: a batch run names it once, in its log
-// and error lines; a person sees the message.
+// and error lines; a person sees the message. A reason that names a folder
+// on the document's way (a link there that is not followed) is the cause
+// of every document of that folder: the run names it once.
 void tellNotCreated(const QString& fileName, const QString& reason)
 {
     UnsavedReportFiles() << fileName;
-    if (Program().BatchRunning)
-        ReportOrderError("Der Report kann nicht erstellt werden.", fileName + ": " + reason);
-    else
+    if (Program().BatchRunning) {
+        const filehandle::ReasonNames names = filehandle::reasonNames(fileName, reason);
+        if (names == filehandle::ReasonNames::Folder && BatchErrors.contains(reason))
+            return;
+        ReportOrderError("Der Report kann nicht erstellt werden.",
+                         filehandle::aboutFile(QStringLiteral("%1: %2"), fileName, reason));
+    } else {
         platform::showMessage("Der Report kann nicht erstellt werden.\r\n" + reason + "\r\n" + fileName);
+    }
 }
 
 } // namespace

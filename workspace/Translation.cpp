@@ -5,6 +5,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 #include "platform/IniFile.h"
 
 #include <QAbstractButton>
@@ -311,9 +312,15 @@ void ShowTranslatedMessage(const QString& msg, const QString& arg)
     platform::showMessage(TranslateMessageText(msg, arg));
 }
 
-void ShowCannotOpenFile(const QString& fileName)
+void ShowCannotOpenFile(const QString& fileName, const QString& reason)
 {
-    ShowTranslatedMessage(QStringLiteral("Datei # kann nicht geöffnet werden"), fileName);
+    const QString text = QStringLiteral("Datei # kann nicht geöffnet werden");
+    if (reason.isEmpty()) {
+        ShowTranslatedMessage(text, fileName);
+        return;
+    }
+    platform::showMessage(
+        filehandle::aboutFile(TranslateMessageText(text, QStringLiteral("%1")) + QStringLiteral(": %2"), fileName, reason));
 }
 
 void ApplyLanguageFont(QObject* control)

@@ -65,8 +65,9 @@ void TranslateStrings(QStringList& list);
 QString TranslateMessageText(const QString& msg, const QString& arg = {});
 // TranslateMessageText of Msg and Arg as a plain notice.
 void ShowTranslatedMessage(const QString& msg, const QString& arg = {});
-// "Datei # kann nicht geöffnet werden" with the file name.
-void ShowCannotOpenFile(const QString& fileName);
+// "Datei # kann nicht geöffnet werden" with the file name, and the reason
+// where one is known (a reason that names the file says it alone).
+void ShowCannotOpenFile(const QString& fileName, const QString& reason = {});
 
 // The language font of a widget: with a character set configured, a font
 // "MS Sans Serif" becomes "Arial".

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdio>
@@ -414,6 +415,63 @@ TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
                             .contains(words.arg(home.file(QString::fromLatin1(c.name)), other.name())))
                 << said.toStdString();
             EXPECT_TRUE(isLink(QString::fromLatin1(c.name)));
+        }
+    }
+}
+
+// Another user's link the run refuses is one cause, however often the run
+// meets it: a table, the folder of the documents (several of them), an
+// import list and its definition, an export folder. The log and the error
+// file each name it once, every line naming the link once, and the link's
+// reason stands alone (no error of the system after it).
+TEST_F(PlantedDemoFolder, ARefusedLinkIsNamedOnceInTheLogAndOnceInTheErrorFile)
+{
+    const QByteArray order = OptimisedDemoOrder();
+    ASSERT_FALSE(order.isEmpty());
+    const QByteArray import = "CSV_DATEI=Liste.csv\r\nIMPORT IMP=Liste.IMP\r\n";
+    const struct {
+        const char* name;   // the link
+        QByteArray script;  // after "LOGFILE=QUORIX.LOG"; empty: the demo's
+        bool folder;        // a link to a folder, else to a file
+    } cases[] = {
+        {"Platten.DAT", {}, false},
+        {"PDF", "\xD6" "FFNEN=Kueche.WOP\r\nPDF DIR=PDF\r\nPDF SCHNITTPLAN\r\nPDF MENGENLISTE\r\nPDF STATISTIK\r\n", true},
+        {"Liste.csv", import, false},
+        {"Liste.IMP", import, false},
+        {"Export", "\xD6" "FFNEN=Kueche.WOP\r\nEXPORT TEILELISTE=Export/Kueche_Teileliste.csv\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+        ASSERT_TRUE(home.copyFrom(demoPath()));
+        ASSERT_TRUE(home.writeFile("Kueche.WOP", order));
+        ASSERT_TRUE(home.writeFile("Liste.csv", "Seite;2;ACRYL 3 KLAR;500;300\r\n"));
+        ASSERT_TRUE(home.writeFile("Liste.IMP", "[System]\r\nDatei=Liste.csv\r\nTrennzeichen=;\r\nStartzeile=1\r\n"
+                                                "[Felder]\r\nFeld1=1\r\nFeld2=2\r\nFeld3=3\r\nFeld4=4\r\nFeld5=5\r\n"));
+        if (!c.script.isEmpty()) {
+            ASSERT_TRUE(home.writeFile("Demo.BAT", "LOGFILE=QUORIX.LOG\r\n" + c.script));
+        }
+        ASSERT_TRUE(c.folder || QFile::remove(home.file(QString::fromLatin1(c.name))));
+        ASSERT_TRUE(OtherUser::share(home.path()));
+        plant({{QString::fromLatin1(c.name), c.folder ? "->" + secret.dir.path().toUtf8() : secretFile("geheim.txt")}});
+        EXPECT_NE(runDemo(), 0);
+        secret.expectUntouched();
+        const QString link = home.file(QString::fromLatin1(c.name));
+        const QString cause = link + QStringLiteral(" ist eine Verknüpfung eines anderen Benutzers (%1)").arg(other.name());
+        QString errors;
+        for (const QString& name : QDir(home.path()).entryList({QStringLiteral("*.ERR")}, QDir::Files))
+            errors += codepage::fromAnsi(home.readFile(name));
+        for (const auto& [where, text] : {std::pair{"log", log()}, std::pair{"error file", errors}}) {
+            SCOPED_TRACE(where);
+            EXPECT_EQ(text.count(cause), 1) << text.toStdString();
+            for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
+                if (!line.contains(link))
+                    continue;
+                EXPECT_EQ(namings(line, link), 1) << line.toStdString();
+                EXPECT_FALSE(line.contains(QStringLiteral("Fehler 13")) || line.contains(QStringLiteral("verweigert")))
+                    << line.toStdString();
+            }
         }
     }
 }

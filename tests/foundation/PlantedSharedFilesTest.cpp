@@ -513,6 +513,9 @@ TEST(PlantedTables, ATableIsReadThroughALinkOnlyOfItsUserOrOfTheFolderOwner)
                 QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) und wird nicht gelesen")
                     .arg(home.file("Artikel.DAT"), other.name())))
                 << told.join('\n').toStdString();
+            // Each message names the link once.
+            for (const QString& text : told)
+                EXPECT_LE(testsupport::namings(text, home.file("Artikel.DAT")), 1) << text.toStdString();
             EXPECT_EQ(told.join('\n').contains(QStringLiteral("die dieser Benutzer selbst nicht lesen darf")),
                       who == Who::FolderOwner)
                 << told.join('\n').toStdString();

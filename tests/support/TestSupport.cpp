@@ -281,6 +281,22 @@ void OtherUser::startBatchProgram(QProcess& process, const QString& home, const 
     startPrepared(process, home, script, program_);
 }
 
+qsizetype namings(const QString& text, const QString& path)
+{
+    const auto inName = [](QChar c) { return c.isLetterOrNumber() || c == u'/' || c == u'_' || c == u'-'; };
+    qsizetype count = 0;
+    for (qsizetype at = text.indexOf(path); at >= 0 && !path.isEmpty(); at = text.indexOf(path, at + 1)) {
+        const qsizetype end = at + path.size();
+        const QChar before = at > 0 ? text.at(at - 1) : QChar(u' ');
+        const QChar next = end < text.size() ? text.at(end) : QChar(u' ');
+        const QChar after = end + 1 < text.size() ? text.at(end + 1) : QChar(u' ');
+        if (inName(before) || before == u'.' || inName(next) || (next == u'.' && after.isLetterOrNumber()))
+            continue;
+        ++count;
+    }
+    return count;
+}
+
 QByteArray OptimisedDemoOrder()
 {
     static const QByteArray order = [] {

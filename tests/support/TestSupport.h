@@ -92,6 +92,10 @@ private:
 // (made once); empty when the run failed.
 QByteArray OptimisedDemoOrder();
 
+// How often a message names the file `path`: the name standing whole, not
+// as the start or end of a longer name ("/x/PDF" in "/x/PDF/a.PDF").
+qsizetype namings(const QString& text, const QString& path);
+
 // A temporary folder that is removed at the end of the test.
 class TempHome {
 public:
