@@ -1168,3 +1168,65 @@ TEST(PlantedNames, WhatAnotherUserCouldDoIsJudgedAlongTheWholePath)
     EXPECT_GT(replaceable, 0);
     EXPECT_LT(replaceable, int(std::size(names)));
 }
+
+// A link another user planted is named from the root, however the path to
+// it was written (from the working folder, too), and a message about a
+// file whose reason begins with that file's name says the reason alone; a
+// reason that names a folder on the file's way keeps both names, and any
+// other reason follows the message's own words.
+TEST(PlantedNames, ARefusedLinkIsNamedFromTheRootAndOnceInAMessageAboutIt)
+{
+    OTHER_USER_OR_SKIP(other);
+    PrivateFile secret;
+    TempHome shared;
+    ASSERT_TRUE(OtherUser::share(shared.path()));
+    ASSERT_EQ(other.plant(shared.path(), {{QStringLiteral("Platten.DAT"), "->" + secret.path().toUtf8()},
+                                          {QStringLiteral("PDF"), "->" + secret.dir.path().toUtf8()}}),
+              QStringLiteral("ok"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(shared.path()));
+    struct Back {
+        QString to;
+        ~Back() { QDir::setCurrent(to); }
+    } back{before};
+    filehandle::takeRefusedLinks(); // what other tests left
+    QByteArray bytes;
+    EXPECT_EQ(filehandle::readFile(QStringLiteral("Platten.DAT"), bytes), filehandle::kForeignLink);
+    const QString table = filehandle::openReason(filehandle::kForeignLink, QStringLiteral("Platten.DAT"));
+    EXPECT_TRUE(table.startsWith(QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2)")
+                                     .arg(shared.file("Platten.DAT"), other.name())))
+        << table.toStdString();
+    EXPECT_EQ(filehandle::readFile(shared.file("Platten.DAT"), bytes), filehandle::kForeignLink);
+    EXPECT_EQ(filehandle::takeRefusedLinks(), QStringList{table});
+    int handle = -1;
+    filehandle::LinkRefusal refused;
+    ASSERT_EQ(filehandle::openFolder(QStringLiteral("PDF"), filehandle::Access::Write, &handle, &refused),
+              filehandle::kForeignLink);
+    const QString folder = filehandle::refusalReason(refused, filehandle::Access::Write);
+    EXPECT_TRUE(folder.startsWith(shared.file("PDF") + QLatin1Char(' '))) << folder.toStdString();
+
+    const QString format = QStringLiteral("%1 kann nicht gelesen werden: %2");
+    const struct {
+        const char* name;
+        QString path, reason;
+        filehandle::ReasonNames names;
+        QString said;
+    } cases[] = {
+        {"the file, relative", QStringLiteral("Platten.DAT"), table, filehandle::ReasonNames::File, table},
+        {"the file, absolute", shared.file("Platten.DAT"), table, filehandle::ReasonNames::File, table},
+        {"a folder on its way", shared.file("PDF/K.PDF"), folder, filehandle::ReasonNames::Folder,
+         format.arg(shared.file("PDF/K.PDF"), folder)},
+        {"another file", shared.file("Platten.DA"), table, filehandle::ReasonNames::Neither,
+         format.arg(shared.file("Platten.DA"), table)},
+        {"a longer name", shared.file("PD/K.PDF"), folder, filehandle::ReasonNames::Neither,
+         format.arg(shared.file("PD/K.PDF"), folder)},
+        {"the system's words", shared.file("Platten.DAT"), QStringLiteral("Zugriff verweigert"),
+         filehandle::ReasonNames::Neither, format.arg(shared.file("Platten.DAT"), QStringLiteral("Zugriff verweigert"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(filehandle::reasonNames(c.path, c.reason), c.names);
+        EXPECT_EQ(filehandle::aboutFile(format, c.path, c.reason), c.said);
+    }
+    secret.expectUntouched();
+}
