@@ -64,7 +64,14 @@ bool othersLinkOnTheWay(const QString& path)
         struct stat st {};
         if (::lstat(QFile::encodeName(at).constData(), &st) != 0)
             return false;
-        if (S_ISLNK(st.st_mode) && st.st_uid != ::getuid())
+        if (!S_ISLNK(st.st_mode) || st.st_uid == ::getuid())
+            continue;
+        // The owner of the folder the link stands in set the folder up:
+        // his link is followed where he could go himself, and whoever
+        // named the path is judged along it as for any other path.
+        struct stat folder {};
+        if (::stat(QFile::encodeName(QFileInfo(at).path()).constData(), &folder) != 0 ||
+            folder.st_uid != st.st_uid)
             return true;
     }
     return false;

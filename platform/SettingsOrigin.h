@@ -35,8 +35,8 @@ std::optional<Origin> origin(const QString& control);
 // above it that is, where it would be made). German words that name the
 // folder, the setting, the file and that user; empty where every one of
 // them could, and where only the running user could have written the file.
-// A path with another user's link on the way is left to the rule for
-// links (see othersLinkOnTheWay).
+// A path with a link on the way that the rule for links refuses is left to
+// that rule (see othersLinkOnTheWay).
 QString folderRefusal(const QString& control, const QString& folder);
 
 // Why the program `program` the value of `control` names is not started:
@@ -49,10 +49,12 @@ QString folderRefusal(const QString& control, const QString& folder);
 QString programRefusal(const QString& control, const QString& program);
 QString programRefusal(const QString& control, const QString& program, const Origin& from);
 
-// Whether a link of another user than the running one stands on the way to
-// `path` (a part of it that is there): the rule for links judges it (not
-// followed, or followed only where its owner could go himself) and the
-// reader or writer names that link itself.
+// Whether a link of another user than the running one, and than the owner
+// of the folder it stands in, stands on the way to `path` (a part of it
+// that is there): the rule for links refuses to follow it and the reader
+// or writer names that link itself. A link of the folder's owner is
+// followed where he could go himself; a path through it is judged like
+// any other.
 bool othersLinkOnTheWay(const QString& path);
 
 } // namespace settings

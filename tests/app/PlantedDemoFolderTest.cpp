@@ -387,6 +387,9 @@ TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
                 ASSERT_TRUE(QDir(home.path()).mkdir(QString::fromLatin1(c.name)));
             }
             ASSERT_TRUE(OtherUser::share(home.path()));
+            // The script is the running user's alone: the links are judged
+            // by the rule for links only.
+            ASSERT_EQ(::chmod(QFile::encodeName(home.file("Demo.BAT")).constData(), 0644), 0);
             if (where == Plant::Other1777) {
                 ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 01777), 0);
             }
@@ -584,6 +587,62 @@ TEST_F(PlantedDemoFolder, ANameInAnotherUsersScriptLeadsOnlyWhereThatUserMayGo)
                 if (c.written) {
                     EXPECT_TRUE(there.contains(QString::fromLatin1(c.written))) << there.join(' ').toStdString();
                 }
+            }
+        }
+    }
+}
+
+// The folder belongs to the other user, whose link "PDF" leads into a
+// folder only he may write into. A script or a settings file every user
+// may write names the documents' folder through that link: the run follows
+// the owner's link only where every writer of that file could go too, so
+// it writes nothing there and names the folder, the file and who could
+// have written it. The same name in the running user's own script or
+// settings leads the plan there.
+TEST_F(PlantedDemoFolder, TheFolderOwnersLinkLeadsANameOnlyWhereEveryWriterOfItsFileCouldGo)
+{
+    TempHome owned;
+    ASSERT_EQ(::chown(QFile::encodeName(owned.path()).constData(), other.uid(), other.gid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(owned.path()).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), other.uid(), uid_t(-1)), 0);
+    plant({{QStringLiteral("PDF"), "->" + owned.path().toUtf8()}});
+    const QByteArray opened = "LOGFILE=QUORIX.LOG\r\n\xD6" "FFNEN=Kueche.WOP\r\nOPTIMIEREN\r\n";
+    const struct {
+        const char* name;
+        QByteArray script;
+        const char* file;      // the file that names the folder
+        const char* setting;   // set there in the settings file
+    } cases[] = {
+        {"PDF DIR in the script", opened + "PDF DIR=PDF\r\nPDF SCHNITTPLAN\r\n", "Demo.BAT", nullptr},
+        {"PDF_Pfad in the settings", opened + "PDF SCHNITTPLAN\r\n", "QUORIX.INI", "PDF_Pfad"},
+    };
+    for (const auto& c : cases) {
+        for (const bool everyone : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (everyone ? ", every user may write it" : ", only the running user"));
+            for (const QString& name : QDir(owned.path()).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(owned.file(name));
+            for (const char* name : {"QUORIX.LOG", "Demo.ERR", "Kueche.ERR"})
+                QFile::remove(home.file(QString::fromLatin1(name)));
+            if (c.setting)
+                settingsWith(c.setting, home.file(QStringLiteral("PDF")), false);
+            ASSERT_TRUE(home.writeFile(QStringLiteral("Demo.BAT"), c.script));
+            const QString named = home.file(QString::fromLatin1(c.file));
+            for (const char* name : {"Demo.BAT", "QUORIX.INI"})
+                ASSERT_EQ(::chmod(QFile::encodeName(home.file(QString::fromLatin1(name))).constData(),
+                                  everyone && named == home.file(QString::fromLatin1(name)) ? 0666 : 0644),
+                          0);
+            const int code = runDemo();
+            const QString said = log() + codepage::fromAnsi(home.readFile("Demo.ERR")) +
+                                 codepage::fromAnsi(home.readFile("Kueche.ERR"));
+            const QStringList there = QDir(owned.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            if (everyone) {
+                EXPECT_NE(code, 0) << said.toStdString();
+                EXPECT_TRUE(there.isEmpty()) << there.join(' ').toStdString();
+                for (const QString& part : {home.file(QStringLiteral("PDF")), named, QStringLiteral("die auch ein anderer Benutzer schreiben darf")})
+                    EXPECT_TRUE(said.contains(part)) << part.toStdString() << " in " << said.toStdString();
+            } else {
+                EXPECT_EQ(code, 0) << said.toStdString();
+                EXPECT_TRUE(there.contains(QStringLiteral("Kueche_Schnittplan.PDF"))) << there.join(' ').toStdString();
             }
         }
     }

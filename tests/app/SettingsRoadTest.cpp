@@ -36,6 +36,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class SettingsRoadTest : public StartedProgramTest {
@@ -145,6 +147,90 @@ TEST_F(SettingsRoadTest, AutomaticMachineExportsFollowAChangedWorkshopFolder)
         ASSERT_TRUE(RunMachineExport(true, 4)) << scripted.seam->askedTexts().join('|').toStdString();
         EXPECT_TRUE(QFile::exists(home.file(QString::fromLatin1(folder) + QStringLiteral("/Kueche.PTX"))))
             << QDir(home.file(QString::fromLatin1(folder))).entryList(QDir::Files).join(' ').toStdString();
+    }
+}
+
+// The output folders of the path grid reach what writes into them through
+// the settings file, under the key the program reads at its start: a folder
+// the workshop writes into QUORIX.INI, and one typed into the grid's cell of
+// the settings dialog, which the program's end writes there. Started again on
+// that file, the workshop copy of a document ("W") goes into "Export
+// Fertigung:", the tablet plans into "SchnittplanMobil:" and an automatic
+// machine export into "Export VAZOD:" - and nowhere else.
+TEST_F(SettingsRoadTest, EachOutputFolderOfThePathGridReachesItsFileThroughTheSettingsFile)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    struct Case {
+        const char* key;   // in [Grundwerte] of QUORIX.INI, the name of the grid row's edit
+        int row;           // of the path grid
+        const char* title; // the row's title in the grid
+        std::function<void()> write; // as the program writes into the folder
+        const char* file;            // what it writes there
+        const char* content;         // what the file holds (a PDF's text): a part or board of the order
+    };
+    setMain(QStringLiteral("Drucker"), QStringLiteral("PDF"), QStringLiteral("1"));
+    const Case cases[] = {
+        {"Werkstattpfad", 16, "Export Fertigung:",
+         [] { PrintDocumentsByName(QStringLiteral("W"), QStringLiteral("Auftragsliste")); }, "Kueche_Auftragsliste.PDF",
+         "Arbeitsplatte"},
+        {"SPMobil_Pfad", 6, "SchnittplanMobil:",
+         [] { PrintDocumentsByName(QStringLiteral("A"), QStringLiteral("101:")); }, "Kueche_MobileSchnittplan.PDF",
+         "Arbeitsplatte"},
+        {"Exportpfad", 9, "Export VAZOD:", [] { ASSERT_TRUE(RunMachineExport(true, 4)); }, "Kueche.PTX",
+         "MELAMIN 19 ANTHRAZIT"},
+    };
+    // The program ended without its close query (which would write the
+    // settings again).
+    const auto end = [] {
+        DestroyProgram();
+        FreeTables();
+    };
+    for (const Case& c : cases) {
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(c.key) + (typed ? " typed into the settings dialog" : " in QUORIX.INI"));
+            const QString key = QString::fromLatin1(c.key);
+            // A folder name with an umlaut, as the settings file keeps it in its code page.
+            const QString sub = key.toLower() + (typed ? QStringLiteral("-Dialog-Ä") : QStringLiteral("-Datei-ü"));
+            const QString folder = home.file(sub);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            if (typed) {
+                start();
+                TFO_Grundwerte* f = FO_Grundwerte();
+                ASSERT_NE(f, nullptr);
+                GridModel* grid = f->gridModel(QStringLiteral("PfadeGrid"));
+                ASSERT_NE(grid, nullptr);
+                EXPECT_EQ(grid->CellText(1, c.row), QString::fromUtf8(c.title));
+                grid->SetCellText(2, c.row, folder);
+                grid->EndCellEdit(2, c.row);
+                EXPECT_EQ(settings::text(key), folder);
+                close();
+            } else {
+                setMain(QStringLiteral("Grundwerte"), key, folder);
+            }
+            // Spelled in the file as the program reads it and as the
+            // workshop writes it.
+            const QString ini = codepage::fromAnsi(home.readFile("QUORIX.INI"));
+            EXPECT_TRUE(ini.contains(QStringLiteral("\r\n%1=%2\r\n").arg(key, folder))) << ini.toStdString();
+            start();
+            EXPECT_EQ(FO_Grundwerte()->gridModel(QStringLiteral("PfadeGrid"))->CellText(2, c.row), folder);
+            openOptimisedDemoOrder();
+            PrintOutputSettings().OutputMode = 2;
+            scripted.seam->clearAsked();
+            c.write();
+            end();
+            const QString relative = sub + QLatin1Char('/') + QString::fromLatin1(c.file);
+            const QString written = home.file(relative);
+            EXPECT_TRUE(QFileInfo(written).isFile())
+                << QDir(folder).entryList(QDir::Files).join(' ').toStdString() << " | "
+                << scripted.seam->askedTexts().join('|').toStdString();
+            EXPECT_FALSE(QFile::exists(home.file(QString::fromLatin1(c.file)))) << "also written home";
+            const QString content = written.endsWith(QLatin1String(".PDF"))
+                                        ? pdfText(written)
+                                        : codepage::fromAnsi(home.readFile(relative));
+            EXPECT_TRUE(content.contains(QString::fromUtf8(c.content))) << content.toStdString();
+            // The next case starts without this folder.
+            setMain(QStringLiteral("Grundwerte"), key, QString());
+        }
     }
 }
 
