@@ -93,6 +93,9 @@ struct RunFiles {
     // The file each list was imported from, held open until the archive has
     // taken what was read of it.
     QHash<QString, std::shared_ptr<QFile>> held;
+    // The archive folder and the lists' folders as the check before the
+    // booking met them, held until the archive has taken the lists.
+    std::vector<std::shared_ptr<ArchiveFolders>> archiveFolders;
     // The booked order whose job this run finishes (a list met booked by a
     // run that did not end): it is not optimised or booked again, and it is
     // saved at its own name only.
@@ -1001,13 +1004,15 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 }
                 cutOff = true;
             }
-            if (const QString archive = ArchiveHindrance(list.file); !archive.isEmpty()) {
+            auto folders = std::make_shared<ArchiveFolders>();
+            if (const QString archive = ArchiveHindrance(list.file, folders.get()); !archive.isEmpty()) {
                 ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"),
                                  QStringLiteral("Die Liste %1 kann nach dem Ablauf nicht archiviert werden: %2 Es wird "
                                                 "nichts verbucht, damit die Liste nicht ein zweites Mal verbucht wird.")
                                      .arg(QDir::toNativeSeparators(list.file), archive));
                 return false;
             }
+            runFiles().archiveFolders.push_back(std::move(folders));
         }
         // What the booking and the lines after it write for this order must
         // be writable before anything is booked: a run that books and then
@@ -1856,6 +1861,7 @@ bool RunBatchScript(const QString& scriptFile)
                 logLine(QStringLiteral("Hinweis: ") + error);
         }
         runFiles().held.clear();
+        runFiles().archiveFolders.clear();
         batchStep();
     }
     if (BatchErrors.size() > errorsBeforeEnd)

@@ -2,11 +2,14 @@
 
 #include "app/Batch.h"
 
+#include "export/BoardFeedbackList.h"
 #include "export/ListFiles.h"
 #include "export/PlanFiles.h"
 #include "export/Services.h"
 #include "foundation/LibFiles.h"
+#include "foundation/LibOrder.h"
 #include "foundation/PathLookup.h"
+#include "foundation/SharedFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -19,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <algorithm>
 #include <optional>
 
@@ -104,6 +108,40 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
     // A batch run's plans of single boards: one file each, numbered on from
     // the running number.
     const bool boardFiles = MainSettings().SchnittplanEinzelneSeiten && PrintOutputSettings().OutputMode >= 2;
+    const resultline::ParsedResult result = resultline::parseResult(Order().OptimisationResult);
+    // The next number of each counter (by its folder) as the lines leave it:
+    // read as the writers read it, once, then counted on by the lines that
+    // number their files from it.
+    QMap<QString, int> nextNumber;
+    // A board list after the plans of single boards of its result takes
+    // their numbers and leaves the counter alone.
+    bool boardNumbersTaken = BoardNumbersTakenFor(Order().OptimisationResult).has_value();
+    // The folder of the counter as the lines find it: the PDF folder, or
+    // the home folder when none is set (or the one set is not there, which
+    // the documents' own check names).
+    const auto counterFolder = [&] {
+        const DocumentFolder place = DocumentFolderFor(QStringLiteral("$"), false, pdfFolder);
+        return place.folder.isEmpty() ? ToDiskPath(ListHomeFolder()) : place.folder;
+    };
+    // The number the counter in `folder` gives the next line drawing from
+    // it; none, after naming why, when it cannot be read or made there (the
+    // counter is released as it was found).
+    const auto counterNumber = [&](const QString& folder, const QString& forLine) -> std::optional<int> {
+        if (const auto known = nextNumber.constFind(folder); known != nextNumber.cend())
+            return *known;
+        if (!once(QStringLiteral("C:") + folder))
+            return std::nullopt;
+        QString reason;
+        const int first = HoldFirstBoardNumberIn(folder, &reason);
+        if (SharedFileIsOpen())
+            ReleasePdfRunningNumber();
+        if (first < 0) {
+            add(forLine, reason);
+            return std::nullopt;
+        }
+        nextNumber.insert(folder, first);
+        return first;
+    };
     for (int i = 0; i < linesAfter.size(); ++i) {
         const QString& line = linesAfter.at(i);
         if (IsScriptComment(line))
@@ -113,6 +151,8 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
             break;
         const QString argument = parsed.argument.isEmpty() ? parsed.argument : ReplaceBatchPlaceholders(parsed.argument);
         const QString forLine = QStringLiteral("Zeile %1 (%2)").arg(firstLineNumber + i).arg(line.trimmed());
+        // The numbers of the plans of single boards the line writes.
+        QList<int> boardNumbers;
         const auto planFiles = [&](const QString& folder, const QString& extension) {
             if (folder.isEmpty() || !OrderHasPartKind(QStringLiteral("P")))
                 return;
@@ -122,13 +162,17 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
                     add(forLine, folderToMakeHindrance(dir));
                 return;
             }
-            if (boardFiles)
-                return; // numbered anew from the running number
+            if (boardFiles) {
+                // Numbered as the boards' plan files, from the counter.
+                for (const int number : std::as_const(boardNumbers))
+                    look(ToDiskPath(BoardPlanFilePath(folder, orderName, number, extension)), false, forLine, true);
+                return;
+            }
             // The files are numbered by plan, or by board when each board
             // of a plan gets a page of its own: every number up to the
             // boards of the result is looked at.
             int boards = 0;
-            for (const resultline::PlanView& plan : resultline::parseResult(Order().OptimisationResult).plans)
+            for (const resultline::PlanView& plan : result.plans)
                 boards += std::max(1, int(plan.header.count));
             for (int number = 1; number <= boards; ++number)
                 look(ToDiskPath(BoardPlanFilePath(folder, orderName, number, extension)), false, forLine, true);
@@ -149,6 +193,10 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
                 look(orderFile, false, forLine, true);
         } else if (writesList(parsed.command) && !argument.trimmed().isEmpty()) {
             look(ListTargetPath(ListHomeFolder(), argument), false, forLine, true);
+            // The board list numbers its boards from the counter, which it
+            // holds while it writes (made for the while when it is missing).
+            if (parsed.command == QLatin1String("EXPORT PLATTENLISTE") && !boardNumbersTaken && !result.plans.isEmpty())
+                counterNumber(counterFolder(), forLine);
         } else if (parsed.command == QLatin1String("EXPORT ALTENDORF")) {
             for (const QString& path : AltendorfExportTargets(argument))
                 look(path, false, forLine, true);
@@ -185,6 +233,28 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
                 }
                 for (const TPRPage* page : std::as_const(pages))
                     look(QDir(place.folder).absoluteFilePath(DocumentFileName(*page)), false, forLine, documentsByScript);
+                // The plans of single boards: a file for every board, numbered
+                // on from the counter in the PDF folder, which is then
+                // replaced by the number after the last.
+                if (parsed.command == QLatin1String("PDF SCHNITTPLAN") && boardFiles &&
+                    OrderHasPartKind(QStringLiteral("P"))) {
+                    const qsizetype before = hindrances.size();
+                    look(PdfRunningNumberFile(place.folder), false, forLine, documentsByScript);
+                    const std::optional<int> first =
+                        hindrances.size() == before ? counterNumber(place.folder, forLine) : std::nullopt;
+                    if (first) {
+                        const QList<int> numbers = BoardNumbersOf(result, *first);
+                        for (qsizetype p = 0; p < result.plans.size(); ++p)
+                            if (!result.plans[p].header.isBar())
+                                for (int board = 0; board < result.plans[p].header.count; ++board)
+                                    boardNumbers << numbers[p] + board;
+                        nextNumber.insert(place.folder, numbers.last());
+                        boardNumbersTaken = true;
+                        for (const int number : std::as_const(boardNumbers))
+                            look(QDir(place.folder).absoluteFilePath(BoardPlanDocumentName(orderName, number)), false,
+                                 forLine, documentsByScript);
+                    }
+                }
             }
             if (parsed.command == QLatin1String("PDF SCHNITTPLAN")) {
                 planFiles(dxfFolder, QStringLiteral(".DXF"));

@@ -61,6 +61,16 @@ int HoldFirstBoardNumber(const QString& folderWhenUnset, QString* reason)
     return HoldPdfRunningNumber(folderWhenUnset, HighestPlanFileNumberAfter, reason);
 }
 
+int HoldFirstBoardNumberIn(const QString& folder, QString* reason)
+{
+    return HoldPdfRunningNumberIn(folder, HighestPlanFileNumberAfter, reason);
+}
+
+QString BoardPlanDocumentName(const QString& orderName, int number)
+{
+    return orderName + QLatin1Char('-') + QString::number(number) + QStringLiteral("_Schnittplan.PDF");
+}
+
 namespace {
 
 struct NumbersTaken {

@@ -42,6 +42,11 @@ int HighestPlanFileNumberAfter(const QString& folder);
 // (ReleasePdfRunningNumber). -1 and the reason when the counter cannot be made or
 // read, or holds no number; then nothing is held.
 int HoldFirstBoardNumber(const QString& folderWhenUnset, QString* reason);
+// The same with PDF.LFD in `folder` itself (see HoldPdfRunningNumberIn).
+int HoldFirstBoardNumberIn(const QString& folder, QString* reason);
+
+// The name of the plan file of board `number`: "<order>-<number>_Schnittplan.PDF".
+QString BoardPlanDocumentName(const QString& orderName, int number);
 
 // The per-board plan files of a result were numbered from `first` in this
 // program run: a board list of that result written afterwards names them.

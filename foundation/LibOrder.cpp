@@ -438,8 +438,18 @@ QString& madeCounter()
 int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int(const QString& folder)>& firstFree,
                          QString* reason)
 {
+    return HoldPdfRunningNumberIn(pdfCounterFolder(folderWhenUnset), firstFree, reason);
+}
+
+QString PdfRunningNumberFile(const QString& folder)
+{
+    return pdfCounterName(folder);
+}
+
+int HoldPdfRunningNumberIn(const QString& folder, const std::function<int(const QString& folder)>& firstFree,
+                           QString* reason)
+{
     madeCounter().clear();
-    const QString folder = pdfCounterFolder(folderWhenUnset);
     const QString name = pdfCounterName(folder);
     // The reasons name the counter with its folder: which of the users'
     // folders it is matters to whoever mends it.

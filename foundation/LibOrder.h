@@ -139,6 +139,13 @@ int ReadPdfRunningNumber(const QString& folderWhenUnset = QString());
 // the reason, and is not held.
 int HoldPdfRunningNumber(const QString& folderWhenUnset, const std::function<int(const QString& folder)>& firstFree,
                          QString* reason);
+// The same with the counter in `folder` itself (empty: the current folder),
+// whatever PDF_Pfad says now: for a look ahead at the folder the lines of a
+// run will have set.
+int HoldPdfRunningNumberIn(const QString& folder, const std::function<int(const QString& folder)>& firstFree,
+                           QString* reason);
+// The name of the counter in `folder` (empty: the current folder).
+QString PdfRunningNumberFile(const QString& folder);
 // Releases the counter held by HoldPdfRunningNumber, written or not: a
 // counter that hold made and that got no number is removed again (never an
 // empty PDF.LFD left where there was none).

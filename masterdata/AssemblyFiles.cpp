@@ -623,7 +623,10 @@ void SaveFormulaPicture()
         if (!w.BGRImage2.save(&buffer, "BMP"))
             return;
     }
-    atomicfile::writeBytes(path, bytes); // a picture that cannot be written is left out
+    // The formulas are saved; a picture that cannot be written beside them
+    // is said, the file there stays as it was.
+    if (const atomicfile::WriteResult written = atomicfile::writeBytes(path, bytes); !written)
+        platform::showNotice(written.message, platform::Icon::Warning);
 }
 
 void ChooseLibraryFile(int row)

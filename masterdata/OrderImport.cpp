@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -501,31 +502,72 @@ QString archiveFolder()
 
 QString systemReason(int error) { return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(error))); }
 
+// An open handle closed when it goes.
+struct OwnHandle {
+    int fd = -1;
+    OwnHandle() = default;
+    OwnHandle(const OwnHandle&) = delete;
+    OwnHandle& operator=(const OwnHandle&) = delete;
+    ~OwnHandle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Whether anything stands at `name` in the open folder `folder` (a link
+// itself counts; a name that cannot be looked at counts as taken).
+bool standsAt(int folder, const QString& name)
+{
+    struct stat st {};
+    return ::fstatat(folder, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+// The plain file at `name` in the open folder `folder` is the one open as
+// `handle`.
+bool sameFileAt(int folder, const QString& name, int handle)
+{
+    struct stat named {}, held {};
+    return ::fstatat(folder, QFile::encodeName(name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(handle, &held) == 0 && S_ISREG(named.st_mode) && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
 // Why `folder` cannot take the file `source` into the archive: it is not
-// there, it is a file (or anything else but a folder), or it is the very
-// folder the file stands in - which would only give the file a second name
-// beside itself. Empty when it can.
-QString archiveFolderRefusal(const QString& folder, const QString& source)
+// there, it is a file (or anything else but a folder), it is reached
+// through a link the program does not follow to write (another user's, or
+// the folder owner's to where that user could not write himself), the
+// list's own folder cannot be reached so, or it is the very folder the
+// file stands in - which would only give the file a second name beside
+// itself. Empty when it can; both folders are then held in `held`, and
+// everything the archiving does is done in the folders met here.
+QString archiveFolderRefusal(const QString& folder, const QString& source, ArchiveFolders& held)
 {
     const QString native = QDir::toNativeSeparators(folder);
-    struct stat archive {};
-    if (::stat(QFile::encodeName(folder).constData(), &archive) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    QString reason;
+    if (const int error = held.archive.take(folder, &reason); error != 0) {
+        if (error == filehandle::kForeignLink)
+            return QStringLiteral("Der Archivordner %1 wird nicht benutzt: %2.").arg(native, reason);
+        struct stat st {};
+        if (error == ENOTDIR && ::stat(QFile::encodeName(folder).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            const QString what = filehandle::whatStandsAt(folder);
+            return QStringLiteral("Der Archivpfad %1 nennt keinen Ordner, sondern %2; bitte in den Einstellungen unter "
+                                  "\"Archiv:\" einen Ordner eintragen.")
+                .arg(native, what.isEmpty() ? QStringLiteral("eine Datei") : what);
+        }
+        if (error == ENOENT || error == ENOTDIR)
             return QStringLiteral("Der Archivordner %1 ist nicht vorhanden.").arg(native);
-        return QStringLiteral("Der Archivordner %1 kann nicht erreicht werden: %2.").arg(native, systemReason(errno));
-    }
-    if (!S_ISDIR(archive.st_mode)) {
-        const QString what = filehandle::whatStandsAt(folder);
-        return QStringLiteral("Der Archivpfad %1 nennt keinen Ordner, sondern %2; bitte in den Einstellungen unter "
-                              "\"Archiv:\" einen Ordner eintragen.")
-            .arg(native, what.isEmpty() ? QStringLiteral("eine Datei") : what);
+        return QStringLiteral("Der Archivordner %1 kann nicht erreicht werden: %2.").arg(native, reason);
     }
     if (const QString refused = settings::folderRefusal(QStringLiteral("Archivpfad"), folder); !refused.isEmpty())
         return refused;
-    struct stat from {};
     const QString dropFolder = QFileInfo(source).absolutePath();
-    if (::stat(QFile::encodeName(dropFolder).constData(), &from) == 0 && from.st_dev == archive.st_dev &&
-        from.st_ino == archive.st_ino)
+    if (const int error = held.list.take(dropFolder, &reason); error != 0)
+        return QStringLiteral("Die Datei %1 kann nicht aus ihrem Ordner genommen werden: %2.")
+            .arg(QDir::toNativeSeparators(source), reason);
+    struct stat archive {}, from {};
+    if (::fstat(held.archive.handle(), &archive) == 0 && ::fstat(held.list.handle(), &from) == 0 &&
+        from.st_dev == archive.st_dev && from.st_ino == archive.st_ino)
         return QStringLiteral("Der Archivordner %1 ist der Ordner, in dem %2 steht; eine Datei wird nicht in ihren "
                               "eigenen Ordner archiviert. Bitte in den Einstellungen unter \"Archiv:\" einen anderen "
                               "Ordner eintragen.")
@@ -533,26 +575,28 @@ QString archiveFolderRefusal(const QString& folder, const QString& source)
     return {};
 }
 
-// Renames without ever replacing what stands at the target: 0, EEXIST when
-// the name is taken, EXDEV across file systems, or another error.
-int renameAsNew(const QString& from, const QString& to)
+// Renames the name `from` of the open folder `fromFolder` to the name `to`
+// of the open folder `toFolder` without ever replacing what stands there:
+// 0, EEXIST when the name is taken, EXDEV across file systems, or another
+// error.
+int renameAsNew(int fromFolder, const QString& from, int toFolder, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromFolder, source.constData(), toFolder, target.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // A file system that cannot rename so: a second name, then the first goes.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
+    if (::linkat(fromFolder, source.constData(), toFolder, target.constData(), 0) == 0) {
+        ::unlinkat(fromFolder, source.constData(), 0);
         return 0;
     }
     if (errno != EPERM && errno != EOPNOTSUPP)
         return errno;
-    if (QFileInfo::exists(to))
+    if (standsAt(toFolder, to))
         return EEXIST;
-    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    return ::renameat(fromFolder, source.constData(), toFolder, target.constData()) == 0 ? 0 : errno;
 }
 
 // "auftrag 1.csv", "auftrag 1 (2).csv", "auftrag 1 (3).csv", ...
@@ -607,33 +651,46 @@ const QRegularExpression& archiveCopyPattern()
     return pattern;
 }
 
-// Removes the copies in `folder` that runs of this user left on the way
-// into the archive; what another user left, or a copy a run is making now,
-// stays. What was found goes into `notes`.
-void removeLeftCopies(const QString& folder, QStringList& notes)
+// Removes the copies in the archive folder `folder`, held open as `held`,
+// that runs of this user left on the way into the archive; what another
+// user left, or a copy a run is making now, stays. What was found goes into
+// `notes`.
+void removeLeftCopies(int held, const QString& folder, QStringList& notes)
 {
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral(".*archiv*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        if (!archiveCopyPattern().match(name).hasMatch())
-            continue;
+    QStringList names;
+    {
+        const int listing = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!dir) {
+            if (listing >= 0)
+                ::close(listing);
+            return;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            if (archiveCopyPattern().match(name).hasMatch())
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    names.sort();
+    for (const QString& name : std::as_const(names)) {
         const QString path = QDir(folder).filePath(name);
         const QString native = QDir::toNativeSeparators(path);
-        const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (handle < 0)
+        OwnHandle copy;
+        copy.fd = ::openat(held, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (copy.fd < 0)
             continue;
         struct stat st {};
-        const bool held = ::flock(handle, LOCK_SH | LOCK_NB) != 0;
-        if (held || ::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(handle);
+        const bool inUse = ::flock(copy.fd, LOCK_SH | LOCK_NB) != 0;
+        if (inUse || ::fstat(copy.fd, &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        }
         atomicfile::FileIdentity identity;
         identity.exists = true;
         identity.inode = quint64(st.st_ino);
+        // Looked up in the folder held (the hold of the folder is shared).
         QString standing;
         const int error = atomicfile::removeOwnFile(path, &standing, &identity);
-        ::close(handle);
         if (error == 0)
             notes << QStringLiteral("Rest eines abgebrochenen Archivierens entfernt: %1").arg(native);
         else if (error == EPERM && !standing.isEmpty())
@@ -646,41 +703,44 @@ void removeLeftCopies(const QString& folder, QStringList& notes)
     }
 }
 
-// A hidden copy of `bytes` in `folder`, synced and read back, held locked
-// while it lives (see archiveCopyPattern); removed when it never got a name.
+// A hidden copy of `bytes` in the archive folder held open as `folder`,
+// synced and read back, held locked while it lives (see
+// archiveCopyPattern); removed when it never got a name.
 class ArchiveCopy {
 public:
+    explicit ArchiveCopy(int folder) : folder_(folder) {}
     ~ArchiveCopy()
     {
-        if (!path_.isEmpty())
-            ::unlink(QFile::encodeName(path_).constData());
+        // Only while the name still stands for this copy.
+        if (!name_.isEmpty() && sameFileAt(folder_, name_, handle_))
+            ::unlinkat(folder_, QFile::encodeName(name_).constData(), 0);
         if (handle_ >= 0)
             ::close(handle_);
     }
+    ArchiveCopy(const ArchiveCopy&) = delete;
+    ArchiveCopy& operator=(const ArchiveCopy&) = delete;
     // The reason why the copy could not be made, empty when it stands.
-    QString make(const QString& folder, const QString& name, const QByteArray& bytes, mode_t mode)
+    QString make(const QString& name, const QByteArray& bytes, mode_t mode)
     {
         int error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            path_ = QDir(folder).filePath(QStringLiteral(".%1.%2.archiv")
-                                              .arg(name)
-                                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-            handle_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             mode & 0666);
+            name_ = QStringLiteral(".%1.%2.archiv")
+                        .arg(name)
+                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            handle_ = ::openat(folder_, QFile::encodeName(name_).constData(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0666);
             error = handle_ < 0 ? errno : 0;
         }
         if (error != 0) {
-            path_.clear();
+            name_.clear();
             return systemReason(error);
         }
         // Locked before anything is in it; a run that cleared it away in the
         // moment between is met by the check of the name below.
         if (::flock(handle_, LOCK_EX) != 0)
             return systemReason(errno);
-        struct stat made {}, named {};
-        if (::fstat(handle_, &made) != 0 || ::lstat(QFile::encodeName(path_).constData(), &named) != 0 ||
-            made.st_ino != named.st_ino || made.st_dev != named.st_dev) {
-            path_.clear(); // what stands at the name now is not this copy
+        if (!sameFileAt(folder_, name_, handle_)) {
+            name_.clear(); // what stands at the name now is not this copy
             return systemReason(ENOENT);
         }
         if (const int e = filehandle::writeAll(handle_, bytes); e != 0)
@@ -692,53 +752,49 @@ public:
             return QStringLiteral("die Kopie gleicht der Datei nicht");
         return {};
     }
-    const QString& path() const { return path_; }
+    const QString& name() const { return name_; }
     // The copy took its name in the archive.
-    void named() { path_.clear(); }
+    void named() { name_.clear(); }
 
 private:
-    QString path_;
+    int folder_;
+    QString name_;
     int handle_ = -1;
 };
 
-// Puts `bytes` into the archive under the first free name after `name`:
-// "" with the target, or the reason.
-QString copyIntoArchive(const QByteArray& bytes, mode_t mode, const QString& name, const QString& folder,
+// Puts `bytes` into the archive folder `folder`, held open as `held`, under
+// the first free name after `name`: "" with the target, or the reason.
+QString copyIntoArchive(const QByteArray& bytes, mode_t mode, const QString& name, int held, const QString& folder,
                         const QString& native, QString* target)
 {
-    ArchiveCopy copy;
-    if (const QString why = copy.make(folder, name, bytes, mode); !why.isEmpty())
+    ArchiveCopy copy(held);
+    if (const QString why = copy.make(name, bytes, mode); !why.isEmpty())
         return QStringLiteral("%1 kann nicht in den Archivordner %2 kopiert werden: %3")
             .arg(native, QDir::toNativeSeparators(folder), why);
     for (int attempt = 1; attempt <= kArchiveNames; ++attempt) {
-        const QString at = QDir(folder).filePath(archiveName(name, attempt));
-        if (QFileInfo::exists(at) || QFileInfo(at).isSymLink())
+        const QString at = archiveName(name, attempt);
+        if (standsAt(held, at))
             continue;
-        const int moved = renameAsNew(copy.path(), at);
+        const int moved = renameAsNew(held, copy.name(), held, at);
         if (moved == EEXIST)
             continue;
         if (moved != 0)
             return QStringLiteral("%1 kann nicht in den Archivordner %2 kopiert werden: %3")
                 .arg(native, QDir::toNativeSeparators(folder), systemReason(moved));
         copy.named();
-        filehandle::syncFolder(folder);
-        *target = at;
+        filehandle::syncFolderAt(held);
+        *target = QDir(folder).filePath(at);
         return {};
     }
     return QStringLiteral("Im Archivordner %1 ist kein freier Name für %2 (bis \"%3\")")
         .arg(QDir::toNativeSeparators(folder), name, archiveName(name, kArchiveNames));
 }
 
-// The file at `path` is the one open as `handle`.
-bool sameFile(const QString& path, int handle)
-{
-    struct stat named {}, held {};
-    return ::lstat(QFile::encodeName(path).constData(), &named) == 0 && ::fstat(handle, &held) == 0 &&
-           S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
-// Moves the file into the folder under its name, or the first free name
-// after it; never over a file there. Across file systems the list leaves its
+// Moves the file into the archive folder `folder` under its name, or the
+// first free name after it; never over a file there. Both the archive and
+// the list's folder are the ones `held` holds open: a folder renamed away
+// since and replaced by a link or another folder is never where the list
+// goes or whence it is taken. Across file systems the list leaves its
 // folder only after a whole, synced copy stands in the archive under its
 // name, checked byte for byte; a copy that cannot be made whole leaves
 // nothing in the archive.
@@ -748,21 +804,24 @@ bool sameFile(const QString& path, int handle)
 // a list written into since stays (its bytes read are gone); a list another
 // program put at the name since stays too, and the file read, held open by
 // the caller, goes into the archive by a copy of its bytes.
-Archived moveIntoArchive(const QString& source, const QString& folder, const ListAsRead* asRead, int tries = 2)
+Archived moveIntoArchive(const QString& source, const QString& folder, const ArchiveFolders& held,
+                         const ListAsRead* asRead, int tries = 2)
 {
     Archived out;
-    removeLeftCopies(folder, out.notes);
+    const int archive = held.archive.handle();
+    const int drop = held.list.handle();
+    removeLeftCopies(archive, folder, out.notes);
     const QString name = QFileInfo(source).fileName();
     const QString native = QDir::toNativeSeparators(source);
     QByteArray bytes;  // the list as it stands (without asRead: read when it is to be copied)
     mode_t mode = 0644;
     if (asRead) {
-        struct stat held {};
-        if (const int e = readHandle(asRead->handle, bytes); e != 0 || ::fstat(asRead->handle, &held) != 0) {
+        struct stat st {};
+        if (const int e = readHandle(asRead->handle, bytes); e != 0 || ::fstat(asRead->handle, &st) != 0) {
             out.reason = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(native, systemReason(e != 0 ? e : errno));
             return out;
         }
-        mode = held.st_mode & 0777;
+        mode = st.st_mode & 0777;
         if (digest::sha256(bytes) != asRead->digest) {
             out.stays = QStringLiteral("Die Liste %1 wurde nach dem Einlesen geändert; sie wird nicht archiviert und "
                                        "bleibt für den nächsten Ablauf in ihrem Ordner. Die eingelesene Fassung ist nicht "
@@ -770,9 +829,9 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Lis
                             .arg(native);
             return out;
         }
-        if (!sameFile(source, asRead->handle)) {
-            const bool another = QFileInfo::exists(source) || QFileInfo(source).isSymLink();
-            out.reason = copyIntoArchive(bytes, mode, name, folder, native, &out.target);
+        if (!sameFileAt(drop, name, asRead->handle)) {
+            const bool another = standsAt(drop, name);
+            out.reason = copyIntoArchive(bytes, mode, name, archive, folder, native, &out.target);
             if (!out.reason.isEmpty())
                 return out;
             out.stays = another ? QStringLiteral("Unter dem Namen der Liste %1 steht seit dem Einlesen eine andere Datei; "
@@ -786,32 +845,39 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Lis
         }
     }
     for (int attempt = 1; attempt <= kArchiveNames; ++attempt) {
-        const QString target = QDir(folder).filePath(archiveName(name, attempt));
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        const QString targetName = archiveName(name, attempt);
+        const QString target = QDir(folder).filePath(targetName);
+        if (standsAt(archive, targetName))
             continue;
-        const int moved = renameAsNew(source, target);
+        const int moved = renameAsNew(drop, name, archive, targetName);
         if (moved == EEXIST)
             continue;
         if (moved == EXDEV) {
             // Another file system: a whole copy of the bytes first, then the
             // list leaves its folder - while it is still what was copied.
+            OwnHandle opened;
+            int list = asRead ? asRead->handle : -1;
             if (!asRead) {
-                if (const int e = filehandle::readFile(source, bytes); e != 0) {
+                if (const int e = filehandle::openToReadAt(drop, name, &opened.fd); e != 0) {
                     out.reason =
                         QStringLiteral("%1 kann nicht gelesen werden: %2").arg(native, filehandle::openReason(e, source));
                     return out;
                 }
+                list = opened.fd;
                 struct stat st {};
-                if (::stat(QFile::encodeName(source).constData(), &st) == 0)
-                    mode = st.st_mode & 0777;
+                if (const int e = readHandle(list, bytes); e != 0 || ::fstat(list, &st) != 0) {
+                    out.reason =
+                        QStringLiteral("%1 kann nicht gelesen werden: %2").arg(native, systemReason(e != 0 ? e : errno));
+                    return out;
+                }
+                mode = st.st_mode & 0777;
             }
             const QByteArray copied = digest::sha256(bytes);
-            out.reason = copyIntoArchive(bytes, mode, name, folder, native, &out.target);
+            out.reason = copyIntoArchive(bytes, mode, name, archive, folder, native, &out.target);
             if (!out.reason.isEmpty())
                 return out;
             QByteArray now;
-            const bool same = asRead ? sameFile(source, asRead->handle) && readHandle(asRead->handle, now) == 0
-                                     : filehandle::readFile(source, now) == 0;
+            const bool same = sameFileAt(drop, name, list) && readHandle(list, now) == 0;
             if (!same || digest::sha256(now) != copied) {
                 out.stays = QStringLiteral("Die Liste %1 wurde während des Archivierens geändert oder ersetzt; sie "
                                            "bleibt für den nächsten Ablauf in ihrem Ordner, im Archiv steht sie als %2 "
@@ -823,13 +889,13 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Lis
                 }
                 return out;
             }
-            if (::unlink(QFile::encodeName(source).constData()) != 0) {
+            if (::unlinkat(drop, QFile::encodeName(name).constData(), 0) != 0) {
                 out.reason = QStringLiteral("%1 wurde als %2 archiviert, kann aber nicht aus ihrem Ordner entfernt "
                                             "werden: %3")
                                  .arg(native, QDir::toNativeSeparators(out.target), systemReason(errno));
                 return out;
             }
-            filehandle::syncFolder(QFileInfo(source).absolutePath());
+            filehandle::syncFolderAt(drop);
             return out;
         }
         if (moved != 0) {
@@ -841,16 +907,16 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Lis
         // one put at the name or written into in the moment between goes
         // back to its folder, and the list is looked at again.
         QByteArray now;
-        if (asRead && (!sameFile(target, asRead->handle) || readHandle(asRead->handle, now) != 0 ||
+        if (asRead && (!sameFileAt(archive, targetName, asRead->handle) || readHandle(asRead->handle, now) != 0 ||
                        digest::sha256(now) != asRead->digest)) {
-            if (const int back = renameAsNew(target, source); back != 0) {
+            if (const int back = renameAsNew(archive, targetName, drop, name); back != 0) {
                 out.reason = QStringLiteral("%1 wurde während des Archivierens ersetzt oder geändert und steht als %2 im "
                                             "Archiv, nicht mehr in ihrem Ordner: %3; sie ist nicht verbucht.")
                                  .arg(native, QDir::toNativeSeparators(target), systemReason(back));
                 return out;
             }
             if (tries > 1) {
-                Archived again = moveIntoArchive(source, folder, asRead, tries - 1);
+                Archived again = moveIntoArchive(source, folder, held, asRead, tries - 1);
                 again.notes = out.notes + again.notes;
                 return again;
             }
@@ -860,8 +926,8 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Lis
             return out;
         }
         out.target = target;
-        filehandle::syncFolder(folder);
-        filehandle::syncFolder(QFileInfo(source).absolutePath());
+        filehandle::syncFolderAt(archive);
+        filehandle::syncFolderAt(drop);
         return out;
     }
     out.reason = QStringLiteral("Im Archivordner %1 ist kein freier Name für %2 (bis \"%3\")")
@@ -875,17 +941,22 @@ QString KeepUnderFreeName(const QString& path, QString* keptAs)
 {
     const QFileInfo info(path);
     const QString native = QDir::toNativeSeparators(path);
+    // Renamed in the folder as it is met now, and only there.
+    atomicfile::FolderHold folder;
+    if (QString reason; folder.take(info.absolutePath(), &reason) != 0)
+        return QStringLiteral("%1 kann nicht umbenannt werden: %2").arg(native, reason);
     for (int attempt = 2; attempt <= kArchiveNames; ++attempt) {
-        const QString aside = info.dir().filePath(archiveName(info.fileName(), attempt));
-        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+        const QString asideName = archiveName(info.fileName(), attempt);
+        const QString aside = info.dir().filePath(asideName);
+        if (standsAt(folder.handle(), asideName))
             continue;
-        const int moved = renameAsNew(path, aside);
+        const int moved = renameAsNew(folder.handle(), info.fileName(), folder.handle(), asideName);
         if (moved == EEXIST)
             continue;
         if (moved != 0)
             return QStringLiteral("%1 kann nicht in %2 umbenannt werden: %3")
                 .arg(native, QDir::toNativeSeparators(aside), systemReason(moved));
-        filehandle::syncFolder(info.absolutePath());
+        filehandle::syncFolderAt(folder.handle());
         if (keptAs)
             *keptAs = aside;
         return {};
@@ -894,7 +965,7 @@ QString KeepUnderFreeName(const QString& path, QString* keptAs)
         .arg(native, archiveName(info.fileName(), kArchiveNames));
 }
 
-QString ArchiveHindrance(const QString& file)
+QString ArchiveHindrance(const QString& file, ArchiveFolders* keep)
 {
     const QString folder = archiveFolder();
     if (folder.isEmpty())
@@ -903,26 +974,27 @@ QString ArchiveHindrance(const QString& file)
     const QFileInfo list(source);
     if (!list.isFile())
         return QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(source));
-    if (const QString refusal = archiveFolderRefusal(folder, source); !refusal.isEmpty())
+    ArchiveFolders local;
+    ArchiveFolders& held = keep ? *keep : local;
+    if (const QString refusal = archiveFolderRefusal(folder, source, held); !refusal.isEmpty())
         return refusal;
     // Copies a run cut off left there take room the list needs.
     QStringList notes;
-    removeLeftCopies(folder, notes);
+    removeLeftCopies(held.archive.handle(), folder, notes);
     if (Program().BatchRunning)
         for (const QString& note : std::as_const(notes))
             WriteBatchLogLine(QStringLiteral("Hinweis: ") + note);
-    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+    if (::faccessat(held.archive.handle(), ".", W_OK | X_OK, 0) != 0)
         return QStringLiteral("In den Archivordner %1 kann nicht geschrieben werden: %2.")
             .arg(QDir::toNativeSeparators(folder), systemReason(errno));
-    const QString from = list.absolutePath();
-    if (::access(QFile::encodeName(from).constData(), W_OK | X_OK) != 0)
+    if (::faccessat(held.list.handle(), ".", W_OK | X_OK, 0) != 0)
         return QStringLiteral("Die Datei %1 kann nicht aus ihrem Ordner genommen werden: %2.")
             .arg(QDir::toNativeSeparators(source), systemReason(errno));
     // Across file systems the list is copied: the archive needs its room.
     struct stat at {}, in {};
     struct statvfs room {};
-    if (::stat(QFile::encodeName(from).constData(), &at) == 0 && ::stat(QFile::encodeName(folder).constData(), &in) == 0 &&
-        at.st_dev != in.st_dev && ::statvfs(QFile::encodeName(folder).constData(), &room) == 0) {
+    if (::fstat(held.list.handle(), &at) == 0 && ::fstat(held.archive.handle(), &in) == 0 && at.st_dev != in.st_dev &&
+        ::fstatvfs(held.archive.handle(), &room) == 0) {
         const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
         // The file's own blocks and one block for its name.
         const qint64 needed = list.size() + 2 * qint64(room.f_frsize);
@@ -948,12 +1020,13 @@ bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs, QSt
     const QString source = ToDiskPath(SplitSheetSuffix(file));
     QString reason;
     Archived archived;
+    ArchiveFolders held;
     if (!asRead && !QFileInfo(source).isFile())
         reason = QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(source));
-    else if (const QString refusal = archiveFolderRefusal(folder, source); !refusal.isEmpty())
+    else if (const QString refusal = archiveFolderRefusal(folder, source, held); !refusal.isEmpty())
         reason = refusal;
     else
-        reason = (archived = moveIntoArchive(source, folder, asRead)).reason;
+        reason = (archived = moveIntoArchive(source, folder, held, asRead)).reason;
     if (Program().BatchRunning)
         for (const QString& note : std::as_const(archived.notes))
             WriteBatchLogLine(QStringLiteral("Hinweis: ") + note);

@@ -8,6 +8,7 @@
 // documented for that case.
 
 #include "masterdata/AssemblyFiles.h"
+#include "platform/AtomicFile.h"
 #include "workspace/OrderFile.h"
 
 #include <QByteArray>
@@ -154,7 +155,13 @@ int ShowImportDialog(TImportData& data);
 // (a batch: in its log). Into an archive on another file system the file
 // is copied, synced and compared first, and leaves its folder only then;
 // a copy that cannot be made whole leaves nothing in the archive.
-// `archivedAs` gets the file in the archive.
+// `archivedAs` gets the file in the archive. The archive folder is reached
+// by the rule for links, as every folder the program writes into (see
+// filehandle::openFolder): a link of another user on the way, or one of the
+// folder's owner to where that user could not write, is refused and named;
+// the list is renamed, copied and removed relative to the archive folder and
+// the list's folder as they were met (held, see ArchiveFolders), never by
+// path.
 //
 // A file an import read and the run then booked is archived with `asRead`:
 // only the bytes that were read go into the archive, and the file leaves its
@@ -173,16 +180,26 @@ bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs = nu
                          const ListAsRead* asRead = nullptr, QString* stays = nullptr);
 // Gives the file `path` the first free name beside it after its own
 // ("K1 (2).WOP", "K1 (3).WOP", ..., as the archive names a second list of
-// a name), never over another file. Empty with the new name in `keptAs`,
-// or the reason in German.
+// a name), never over another file, renamed in the folder as it is met
+// now (held open, see atomicfile::FolderHold). Empty with the new name in
+// `keptAs`, or the reason in German.
 QString KeepUnderFreeName(const QString& path, QString* keptAs);
-// Why the archive cannot take the file now (no archive folder there, no
-// right to write into it or to take the file from its folder, no room for
-// a copy; a file or the file's own folder named as the archive); empty
-// when it can, or when no archive is set. A batch run asks before it books
-// an imported list. Copies a run cut off left in the archive folder go
-// first, as they do when a file is archived.
-QString ArchiveHindrance(const QString& file);
+// The archive folder and the folder of a list to archive, each held open
+// from the moment it is judged (see atomicfile::FolderHold): while they are
+// held, the archiving goes into and out of the folders met then.
+struct ArchiveFolders {
+    atomicfile::FolderHold archive;
+    atomicfile::FolderHold list;
+};
+// Why the archive cannot take the file now (no archive folder there, one
+// reached through a link the program does not follow to write, no right to
+// write into it or to take the file from its folder, no room for a copy; a
+// file or the file's own folder named as the archive); empty when it can,
+// or when no archive is set. A batch run asks before it books an imported
+// list, and keeps the folders judged held in `keep` until it archives.
+// Copies a run cut off left in the archive folder go first, as they do when
+// a file is archived.
+QString ArchiveHindrance(const QString& file, ArchiveFolders* keep = nullptr);
 // Forgets the answer "Platte nicht erfassen und keine weitere Abfrage" of the
 // board question; the order-file reader calls it before it checks its rows.
 void ClearBoardQuestionAnswer();

@@ -1164,7 +1164,7 @@ void PrintPlansAsSeparateFiles()
             }
             drawn = true;
             const QString name = orderName + QLatin1Char('-') + QString::number(n);
-            report.FileName = QDir(folder).absoluteFilePath(name + QStringLiteral("_Schnittplan.PDF"));
+            report.FileName = QDir(folder).absoluteFilePath(BoardPlanDocumentName(orderName, n));
             std::optional<PlanFileBytes> boardFiles(std::in_place);
             if (!PlanPicturesAhead::TakeBoardFiles(planNumber, *boardFiles)) {
                 boardFiles.reset();

@@ -84,6 +84,27 @@ protected:
         return ::lstat(QFile::encodeName(home.file(name)).constData(), &st) == 0 && S_ISREG(st.st_mode);
     }
     QByteArray secretFile(const char* name) const { return "->" + secret.dir.file(name).toUtf8(); }
+    // The demo folder shared anew (with an archive folder "Archiv" in it
+    // when `archive`), and then, as the running user's own files that only
+    // he may change: the settings naming "<folder>/Archiv" as the archive,
+    // the list `list` dropped into "ablage", its import definition and the
+    // script `script`.
+    void prepareArchiving(const QByteArray& script, const QByteArray& list, bool archive)
+    {
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+        ASSERT_TRUE(home.copyFrom(demoPath()));
+        if (archive) {
+            ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Archiv")));
+        }
+        ASSERT_TRUE(OtherUser::share(home.path()));
+        settingsWith("Archivpfad", home.file(QStringLiteral("Archiv")), false);
+        ASSERT_TRUE(home.writeFile(QStringLiteral("def.IMP"),
+                                   "[System]\r\nDatei=*.csv\r\nTrennzeichen=;\r\nStartzeile=1\r\n[Felder]\r\n"
+                                   "Feld1=1\r\nFeld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\n"));
+        ASSERT_TRUE(home.writeFile(QStringLiteral("ablage/auftrag 1.csv"), list));
+        ASSERT_TRUE(home.writeFile(QStringLiteral("Demo.BAT"), script));
+    }
 
     const OtherUser other;
     TempHome home;
@@ -419,6 +440,132 @@ TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
             EXPECT_TRUE(isLink(QString::fromLatin1(c.name)));
         }
     }
+}
+
+// The archive folder (Archivpfad "<folder>/Archiv") is a link to a folder
+// only the running user may write into: planted by another user, or by
+// the folder's owner, who could not write there himself. The run archives
+// nothing there: a script that books refuses the booking, one that only
+// imports fails at its end; the list stays in the drop folder, the folder
+// the link leads to keeps what it held, and the error file and the log
+// name the link and its owner. The running user's own link leads the list
+// where it points.
+TEST_F(PlantedDemoFolder, AnArchiveFolderIsReachedOnlyByALinkThatMayLeadThere)
+{
+    const QByteArray list = "T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n";
+    const QByteArray books = "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=ablage/auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\n"
+                             "AUFTRAGSNUMMER=A1\r\nOPTIMIEREN\r\nVERBUCHEN\r\n";
+    const QByteArray imports = "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=ablage/auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\n"
+                               "AUFTRAGSNUMMER=A1\r\nSPEICHERN\r\n";
+    enum class Link { Other, FolderOwner, Own };
+    const struct {
+        const char* name;
+        Link link;
+        const QByteArray& script;
+        const char* said; // the error file's first words about it; empty: the run succeeds
+    } cases[] = {
+        {"another user's link, a booking", Link::Other, books, "Lagerbestand wurde nicht verbucht:"},
+        {"the folder owner's link, a booking", Link::FolderOwner, books, "Lagerbestand wurde nicht verbucht:"},
+        {"another user's link, an import", Link::Other, imports, "Fehler am Ende des Ablaufs:"},
+        {"the running user's own link, a booking", Link::Own, books, ""},
+    };
+    const char* tables[] = {"Platten.DAT", "Stangen.DAT", "Rest.DAT", "Artikel.DAT"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareArchiving(c.script, list, false);
+        if (c.link == Link::FolderOwner) {
+            ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), other.uid(), uid_t(-1)), 0);
+        }
+        TempHome closed;
+        ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0700), 0);
+        ASSERT_TRUE(closed.writeFile(QStringLiteral("eigen.txt"), "nur root"));
+        if (c.link == Link::Own) {
+            ASSERT_TRUE(QFile::link(closed.path(), home.file(QStringLiteral("Archiv"))));
+        } else {
+            plant({{QStringLiteral("Archiv"), "->" + closed.path().toUtf8()}});
+        }
+        QByteArray stock;
+        for (const char* table : tables)
+            stock += home.readFile(QString::fromLatin1(table));
+        const int code = runDemo();
+        const QString errors = codepage::fromAnsi(home.readFile("A1.ERR"));
+        const QString said = log() + errors;
+        const QStringList there = QDir(closed.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (c.link == Link::Own) {
+            EXPECT_EQ(code, 0) << said.toStdString();
+            EXPECT_EQ(closed.readFile("auftrag 1.csv"), list);
+            EXPECT_FALSE(QFileInfo::exists(home.file("ablage/auftrag 1.csv")));
+            continue;
+        }
+        EXPECT_NE(code, 0) << said.toStdString();
+        EXPECT_EQ(there, QStringList{QStringLiteral("eigen.txt")}) << said.toStdString();
+        EXPECT_EQ(closed.readFile("eigen.txt"), QByteArray("nur root"));
+        EXPECT_EQ(home.readFile("ablage/auftrag 1.csv"), list);
+        EXPECT_TRUE(isLink(QStringLiteral("Archiv")));
+        EXPECT_TRUE(errors.startsWith(QString::fromLatin1(c.said)) || errors.contains(QString::fromLatin1(c.said)))
+            << errors.toStdString();
+        const QString words =
+            c.link == Link::FolderOwner
+                ? QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2) zu einem Ordner, in den dieser "
+                                 "Benutzer selbst nicht schreiben darf; dort wird nicht geschrieben")
+                : QStringLiteral("%1 ist eine Verknüpfung eines anderen Benutzers (%2); in den Ordner, auf den sie "
+                                 "zeigt, wird nicht geschrieben");
+        const QString named = QStringLiteral("Der Archivordner %1 wird nicht benutzt: ").arg(home.file("Archiv")) +
+                              words.arg(home.file("Archiv"), other.name());
+        EXPECT_TRUE(errors.contains(named)) << errors.toStdString();
+        EXPECT_TRUE(log().contains(named)) << log().toStdString();
+        if (c.script == books) {
+            QByteArray after;
+            for (const char* table : tables)
+                after += home.readFile(QString::fromLatin1(table));
+            EXPECT_EQ(after, stock) << "booked although the list cannot be archived";
+        }
+    }
+}
+
+// The archive folder as the run met it before its booking is where the
+// list goes: once the booking has saved the board table, another user
+// renames "Archiv" away and puts a link to a folder only the running user
+// may enter in its place. The run archives the list into the folder it met
+// (now "Archiv.weg") and nothing into the folder the link leads to.
+TEST_F(PlantedDemoFolder, AnArchiveFolderSwappedAfterTheBookingIsNotWhereTheListGoes)
+{
+    const QByteArray list = "T1;2;MDF 19;500;300\r\n";
+    const PrivateNames privat({QStringLiteral("auftrag 1.csv")});
+    // The run stands still at each step of its files in turn until it
+    // stands still after the booking saved the board table; then the other
+    // user swaps the folder, and the run goes on.
+    int code = -1;
+    bool swapped = false;
+    for (int stop = 1; stop < 200 && !swapped; ++stop) {
+        prepareArchiving("LOGFILE=QUORIX.LOG\r\nCSV_DATEI=ablage/auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\n"
+                         "AUFTRAGSNUMMER=A1\r\nOPTIMIEREN\r\nVERBUCHEN\r\n",
+                         list, true);
+        ASSERT_FALSE(HasFatalFailure());
+        const QByteArray boards = home.readFile("Platten.DAT");
+        QProcess p;
+        qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
+        testsupport::startBatchProgram(p, home.path(), QStringLiteral("Demo.BAT"), home.path());
+        qunsetenv("QUORIX_FILESET_STOP_STEP");
+        ASSERT_TRUE(p.waitForStarted());
+        QDeadlineTimer deadline(120000);
+        while (p.state() == QProcess::Running && !testsupport::processStopped(p.processId()) && !deadline.hasExpired())
+            p.waitForFinished(10);
+        ASSERT_FALSE(deadline.hasExpired());
+        ASSERT_EQ(p.state(), QProcess::Running) << "the run never stood still after its booking";
+        if (home.readFile("Platten.DAT") != boards) {
+            ASSERT_EQ(other.swapFolder(home.file("Archiv"), home.file("Archiv.weg"), privat.path()), QStringLiteral("ok"));
+            swapped = true;
+        }
+        ::kill(pid_t(p.processId()), SIGCONT);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(code, 0) << log().toStdString();
+    privat.expectUntouched();
+    EXPECT_EQ(home.readFile("Archiv.weg/auftrag 1.csv"), list) << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.file("ablage/auftrag 1.csv")));
 }
 
 // Error files of earlier runs where a good run would leave its own: another

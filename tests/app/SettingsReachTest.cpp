@@ -170,8 +170,10 @@ TEST_F(SettingsReachTest, TheDatabaseLogOfTheSettingsFileIsWritten)
     // The demo's tables as a SQLite database in the folder, named by QUORIX.INI.
     const QString connection = QStringLiteral("Provider=SQLite;Data Source=Stammdaten.db3");
     {
-        const QString before = QDir::currentPath();
-        QDir::setCurrent(home().path());
+        // The database's file is found in the program's folder, whatever a
+        // test before this one left as that folder.
+        Program().reset();
+        Program().HomeDirectory = home().path();
         Program().DatabaseMode = true;
         Program().DatabaseString = connection;
         CreateTables();
@@ -180,7 +182,6 @@ TEST_F(SettingsReachTest, TheDatabaseLogOfTheSettingsFileIsWritten)
         FreeTables();
         QuorixDataModule().Disconnect();
         Program().reset();
-        QDir::setCurrent(before);
     }
     QString ini = codepage::fromAnsi(home().readFile("QUORIX.INI"));
     ASSERT_TRUE(ini.contains(QStringLiteral("\r\nDatenbank=\r\n")));

@@ -126,6 +126,11 @@ TEST(SharedOutputs, ARunBooksOnlyWhenEveryOutputOfItsLinesCanBeWritten)
         ASSERT_TRUE(platform::IniFile(h.file("QUORIX.INI")).WriteString("Grundwerte", key, value));
     };
     const auto mkdir = [](const TempHome& h, const char* folder) { ASSERT_TRUE(QDir(h.path()).mkpath(folder)); };
+    // One plan file per board, numbered on from 7 by the counter PDF.LFD.
+    const auto boardFiles = [&](const TempHome& h) {
+        setting(h, "SchnittplanEinzelneSeiten", "1");
+        ASSERT_TRUE(h.writeFile("PDF.LFD", "7"));
+    };
     const Case cases[] = {
         {"the PDF folder of the settings file, closed to the user",
          [&](const TempHome& h) {
@@ -171,6 +176,36 @@ TEST(SharedOutputs, ARunBooksOnlyWhenEveryOutputOfItsLinesCanBeWritten)
          [&](const TempHome& h) { ASSERT_TRUE(h.writeFile("bilder", "kein Ordner")); },
          "EXPORT JPG=bilder/jpg\r\nPDF SCHNITTPLAN\r\n", false, "",
          "Zeile 6 (PDF SCHNITTPLAN): %1/bilder ist kein Ordner."},
+        {"the counter of the boards' plan files, closed to the user", boardFiles, "PDF SCHNITTPLAN\r\n", true,
+         "PDF.LFD",
+         "Zeile 5 (PDF SCHNITTPLAN): Die vorhandene Datei %1/PDF.LFD ist schreibgeschützt; sie gehört dem Benutzer "
+         "root."},
+        {"the counter a board list holds, closed to the user", boardFiles, "EXPORT PLATTENLISTE=platten.txt\r\n",
+         true, "PDF.LFD", "Zeile 5 (EXPORT PLATTENLISTE=platten.txt): %1/PDF.LFD kann nicht geschrieben werden"},
+        {"a board's plan file another user's run left, closed to the user",
+         [&](const TempHome& h) {
+             boardFiles(h);
+             ASSERT_TRUE(h.writeFile("Kueche-7_Schnittplan.PDF", "%PDF-1.4\n"));
+         },
+         "PDF SCHNITTPLAN\r\n", true, "Kueche-7_Schnittplan.PDF",
+         "Zeile 5 (PDF SCHNITTPLAN): Die vorhandene Datei %1/Kueche-7_Schnittplan.PDF ist schreibgeschützt; sie gehört "
+         "dem Benutzer root."},
+        {"a folder stands at the name of a board's plan file",
+         [&](const TempHome& h) {
+             boardFiles(h);
+             mkdir(h, "Kueche-7_Schnittplan.PDF");
+         },
+         "PDF SCHNITTPLAN\r\n", false, "",
+         "Zeile 5 (PDF SCHNITTPLAN): Unter dem Namen %1/Kueche-7_Schnittplan.PDF steht ein Ordner."},
+        {"a folder stands at the name of a board's DXF file",
+         [&](const TempHome& h) {
+             boardFiles(h);
+             mkdir(h, "plaene/Kueche-7.DXF");
+         },
+         "EXPORT DXF=plaene\r\nPDF SCHNITTPLAN\r\n", false, "",
+         "Zeile 6 (PDF SCHNITTPLAN): Unter dem Namen %1/plaene/Kueche-7.DXF steht ein Ordner."},
+        {"the boards' plan files that can be written", boardFiles, "EXPORT DXF=plaene\r\nPDF SCHNITTPLAN\r\n", false,
+         "", nullptr, {"Kueche-7_Schnittplan.PDF", "plaene/Kueche-7.DXF"}},
         {"a plan folder still to be made is no hindrance", {}, "EXPORT DXF=neu/dxf\r\nPDF SCHNITTPLAN\r\n", false, "",
          nullptr, {"neu/dxf/Kueche-1.DXF", "Kueche_Schnittplan.PDF"}},
         {"the target folder of a copy is not there", {}, "DATEI KOPIEREN=Kueche.WOP %1/kopie/Kueche.WOP\r\n", false, "",

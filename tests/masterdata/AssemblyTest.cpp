@@ -822,6 +822,18 @@ TEST_F(AssemblyTest, FormulaPictureIsReadByTheCheckedOpenAndNotCopiedFromAPrivat
     SaveAssemblyFormulas();
     EXPECT_TRUE(home.readFile("Schrank.BMP").startsWith("BM")) << "a picture every user may read is written back";
     EXPECT_TRUE(dialogs->askedTexts().filter("wird nicht nach").isEmpty());
+
+    // What stands at the picture's name and cannot be replaced by it (a
+    // folder) stays, and the save says the picture was not written.
+    ASSERT_TRUE(QFile::remove(beside));
+    ASSERT_TRUE(QDir().mkdir(beside));
+    dialogs->clearAsked();
+    dialogs->queueButton(Button::Cancel);
+    SaveAssemblyFormulas();
+    EXPECT_TRUE(QFileInfo(beside).isDir());
+    const QStringList failed = dialogs->askedTexts().filter(QDir::toNativeSeparators(beside));
+    ASSERT_EQ(failed.size(), 1) << dialogs->askedTexts().join("\n").toStdString();
+    EXPECT_TRUE(failed.first().contains("Fehler beim Speichern")) << failed.first().toStdString();
 }
 
 // A picture the data file names and a library the formula file names are
