@@ -172,15 +172,9 @@ QString scriptNameRefusal(const QString& path, NamedUse use)
         break;
     }
     case NamedUse::WriteFile:
-        if (filehandle::writersMayReplace(names.writers, file))
-            break;
-        // Who may not write into its folder, else who may not write the
-        // file (a folder whose sticky bit keeps it from him).
-        who = filehandle::writerWhoMayNot(names.writers, QFileInfo(file).path(), filehandle::Access::Write);
-        if (who.isEmpty())
-            who = filehandle::writerWhoMayNot(names.writers, file, filehandle::Access::Write);
-        if (who.isEmpty())
-            who = filehandle::userName(names.writers.owner);
+        // Who may not write into its folder, or may not replace the file
+        // there (a folder whose sticky bit keeps another's file from him).
+        who = filehandle::writerWhoMayNotReplace(names.writers, file);
         break;
     }
     if (who.isEmpty())
@@ -679,6 +673,11 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return true;
     }
     if (command == QLatin1String("IMPORT IMP")) {
+        // The definition the line names is read only where every writer of
+        // the script could read it, and so is the list it names.
+        if (const QString definition = ImportDefinitionOnDisk(argument);
+            !definition.isEmpty() && !scriptNameUsable(absoluteFile(definition), NamedUse::Read))
+            return false;
         if (BatchHooks().HideProgress)
             BatchHooks().HideProgress();
         ImportQuantityFactor() = 1;
@@ -746,7 +745,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         }
         // The line is judged by what the import brought, not by the rows an
         // order opened before it holds.
-        const int rows = ImportByDefinition(argument, b.CsvFile);
+        const int rows =
+            ImportByDefinition(argument, b.CsvFile, scriptNames().judged ? &scriptNames().writers : nullptr);
         b.ProgressText += QStringLiteral(" ") + b.CsvFile;
         if (rows > 0 && !list.file.isEmpty()) {
             // What is booked and archived is the list as it was imported.

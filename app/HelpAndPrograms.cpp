@@ -13,6 +13,7 @@
 #include "foundation/LibFiles.h"
 #include "foundation/Logs.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "platform/CrashReport.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
@@ -187,7 +188,10 @@ std::function<void(const OrderListStatus&)>& OrderListStatusView()
 }
 
 namespace {
-QString orderListProgram()
+// The order-list program "AuflistePfad" names; none where it is not there,
+// or where the settings file that named it may not start it (`refused`
+// says why).
+QString orderListProgram(QString* refused = nullptr)
 {
     QString path = settings::text(QStringLiteral("AuflistePfad"));
     if (OrderHooks().ResolvePathMacros)
@@ -195,7 +199,14 @@ QString orderListProgram()
     if (path.isEmpty())
         return {};
     const QString disk = FindFileNoCase(path);
-    return !disk.isEmpty() && QFileInfo(disk).isFile() ? disk : QString();
+    if (disk.isEmpty() || !QFileInfo(disk).isFile())
+        return {};
+    if (const QString refusal = settings::programRefusal(QStringLiteral("AuflistePfad"), disk); !refusal.isEmpty()) {
+        if (refused)
+            *refused = refusal;
+        return {};
+    }
+    return disk;
 }
 void show(const OrderListStatus& s)
 {
@@ -225,7 +236,12 @@ void OrderListClick()
         SaveOrderAs();
     if (Order().CurrentOrderFile.isEmpty())
         return;
-    const QString program = orderListProgram();
+    QString refused;
+    const QString program = orderListProgram(&refused);
+    if (!refused.isEmpty()) {
+        platform::showNotice(refused, platform::Icon::Error);
+        return;
+    }
     if (program.isEmpty()) {
         platform::showNotice(QStringLiteral("Das Auftragslisten-Programm wurde nicht gefunden:\r\n")
                                  + settings::text(QStringLiteral("AuflistePfad")),

@@ -35,6 +35,7 @@
 #include <QToolBar>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -202,17 +203,44 @@ bool keywordValue(const QString& line, const QString& keyword, QString& value)
 
 // Where an external program is looked for: the key of that name in the main
 // settings file's [Programme] (its macros resolved), else the program folder.
-QString externalProgramCandidate(const QString& settingName, const QString& fileName)
+// A program the settings file names gives that file and its writers in
+// `from` (none for the program folder's own).
+QString externalProgramCandidate(const QString& settingName, const QString& fileName,
+                                 std::optional<settings::Origin>* from = nullptr)
 {
     QString configured;
-    if (!MainIniFilePath().isEmpty())
-        configured = platform::IniFile(MainIniFilePath()).ReadString(QStringLiteral("Programme"), settingName, QString());
+    if (!MainIniFilePath().isEmpty()) {
+        const platform::IniFile ini(MainIniFilePath());
+        configured = ini.ReadString(QStringLiteral("Programme"), settingName, QString());
+        if (from && !configured.isEmpty())
+            *from = settings::Origin{MainIniFilePath(), ini.Writers()};
+    }
     return configured.isEmpty() ? JoinPath(ExePath(), fileName) : ResolvePathMacros(configured);
+}
+
+// The path ExternalProgramPath finds for `candidate`.
+QString foundProgram(QString candidate)
+{
+    if (const QString found = FindFileNoCase(candidate); !found.isEmpty() && QFileInfo(found).isFile())
+        return found;
+    if (candidate.endsWith(QLatin1String(".EXE"), Qt::CaseInsensitive)) {
+        candidate.chop(4);
+        if (const QString found = FindFileNoCase(candidate); !found.isEmpty() && QFileInfo(found).isFile())
+            return found;
+    }
+    return {};
 }
 
 int runExternal(const QString& settingName, const QString& name, const QStringList& arguments)
 {
-    const QString path = ExternalProgramPath(settingName, name);
+    std::optional<settings::Origin> from;
+    const QString path = foundProgram(externalProgramCandidate(settingName, name, &from));
+    if (const QString refused = path.isEmpty() || !from ? QString() : settings::programRefusal(settingName, path, *from);
+        !refused.isEmpty()) {
+        tellError(refused);
+        failedSteps() << name;
+        return -1;
+    }
     if (path.isEmpty()) {
         tellError(QStringLiteral("Das Programm ") + name + QStringLiteral(" wurde nicht gefunden.") + crlf +
                   QDir::toNativeSeparators(ToDiskPath(externalProgramCandidate(settingName, name))));
@@ -664,15 +692,7 @@ bool ProcessProductionDocumentsFile()
 
 QString ExternalProgramPath(const QString& settingName, const QString& fileName)
 {
-    QString candidate = externalProgramCandidate(settingName, fileName);
-    if (const QString found = FindFileNoCase(candidate); !found.isEmpty() && QFileInfo(found).isFile())
-        return found;
-    if (candidate.endsWith(QLatin1String(".EXE"), Qt::CaseInsensitive)) {
-        candidate.chop(4);
-        if (const QString found = FindFileNoCase(candidate); !found.isEmpty() && QFileInfo(found).isFile())
-            return found;
-    }
-    return {};
+    return foundProgram(externalProgramCandidate(settingName, fileName));
 }
 
 int RunProjectOverview(const QString& nameParameter, const QString& outputFile, bool duplex)

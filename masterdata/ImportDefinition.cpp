@@ -32,6 +32,7 @@
 #include <cmath>
 #include <functional>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -438,11 +439,26 @@ void ImportDefinitionField(const QString& fieldValue, const QString& fieldTarget
     applyField(fieldValue, parseTarget(fieldTarget), FieldPlace());
 }
 
-int ImportByDefinition(const QString& definitionFile, const QString& dataFile)
+namespace {
+
+// A definition named without a folder is the current folder's.
+QString definitionName(const QString& definitionFile)
 {
-    QString definition = definitionFile;
-    if (!definition.contains(QLatin1Char('\\')) && !definition.contains(QLatin1Char('/')))
-        definition = QStringLiteral(".\\") + definition;
+    if (!definitionFile.contains(QLatin1Char('\\')) && !definitionFile.contains(QLatin1Char('/')))
+        return QStringLiteral(".\\") + definitionFile;
+    return definitionFile;
+}
+
+} // namespace
+
+QString ImportDefinitionOnDisk(const QString& definitionFile)
+{
+    return FindFileNoCase(definitionName(definitionFile));
+}
+
+int ImportByDefinition(const QString& definitionFile, const QString& dataFile, const filehandle::Writers* namedBy)
+{
+    const QString definition = definitionName(definitionFile);
     const QString definitionOnDisk = FindFileNoCase(definition);
     if (definitionOnDisk.isEmpty() || !QFileInfo(definitionOnDisk).isFile()) {
         platform::showMessage(QFileInfo(ToDiskPath(definition)).absoluteFilePath() + QStringLiteral(" nicht vorhanden"));
@@ -471,7 +487,14 @@ int ImportByDefinition(const QString& definitionFile, const QString& dataFile)
         || separator.compare(QLatin1String("Tab"), Qt::CaseInsensitive) == 0 || separator == QLatin1String("\\t"))
         separator = QStringLiteral("\t");
     const int startLine = ini.ReadInteger(QStringLiteral("System"), QStringLiteral("Startzeile"), 1);
+    // The file the definition names is read only where every user who could
+    // have written the definition - and the file that named the definition
+    // (`namedBy`) - could read it himself.
+    std::optional<filehandle::Writers> fileNamedBy;
+    if (dataFile.isEmpty())
+        fileNamedBy = namedBy ? filehandle::joinedWriters(ini.Writers(), *namedBy) : ini.Writers();
     if (file.contains(QLatin1Char('*'))) {
+        fileNamedBy.reset(); // the user chooses it
         const auto& choose = ImportHooksInForce().ChooseOpenFile;
         const auto chosen = choose ? choose(QString(), QString(), FolderPart(file), FileNameOnly(file), 0) : std::nullopt;
         if (!chosen)
@@ -492,9 +515,13 @@ int ImportByDefinition(const QString& definitionFile, const QString& dataFile)
                                           "(neu angelegte Stammdaten bleiben)."));
     };
     codepage::OutsideTextStream text;
-    if (!text.open(onDisk, [&](qint64 done, qint64) { return progress.step(done); })) {
+    const auto step = [&](qint64 done, qint64) { return progress.step(done); };
+    if (!(fileNamedBy ? text.open(onDisk, *fileNamedBy, step) : text.open(onDisk, step))) {
         if (text.stopped())
             cancelled();
+        else if (fileNamedBy && !text.reason().isEmpty())
+            platform::showMessage(QStringLiteral("Import-Definition %1: %2")
+                                      .arg(QDir::toNativeSeparators(definitionOnDisk), text.reason()));
         else
             ShowCannotOpenFile(file, text.reason());
         return 0;

@@ -19,6 +19,9 @@
 
 class QWidget;
 class TDatenBank;
+namespace filehandle {
+struct Writers;
+}
 
 // What the master data ask of the program's windows and documents. The
 // program fills these at start-up (and the settings dialog when it is made);
@@ -119,7 +122,16 @@ void QuickImportByDefinition();
 // The rows of `file` (empty: the definition's own file) by the definition;
 // the part rows it brought into the order (0 when it read none: the reason
 // has been told).
-int ImportByDefinition(const QString& definitionFile, const QString& file);
+// A file named by the definition is read only where every user who could
+// have written the definition could read it himself, and with `namedBy`
+// (the users who could have written the file that named the definition)
+// every one of those too.
+int ImportByDefinition(const QString& definitionFile, const QString& file,
+                       const filehandle::Writers* namedBy = nullptr);
+// The definition ImportByDefinition reads for `definitionFile` (found
+// without regard to case; one without a folder in the current folder);
+// empty where there is none.
+QString ImportDefinitionOnDisk(const QString& definitionFile);
 // Factor for imported quantities; the batch runner sets it to 1.
 double& ImportQuantityFactor();
 // The import types: "-" (a separator) or a two-digit code, a blank, a display

@@ -1403,6 +1403,28 @@ Writers writersOf(int handle)
     return w;
 }
 
+Writers joinedWriters(const Writers& first, const Writers& second)
+{
+    Writers w = first;
+    const auto addUser = [&w](unsigned uid) {
+        if (uid != w.owner && std::find(w.users.begin(), w.users.end(), uid) == w.users.end())
+            w.users.push_back(uid);
+    };
+    const auto addGroup = [&w](unsigned gid) {
+        if (!(w.group && gid == w.gid) && std::find(w.groups.begin(), w.groups.end(), gid) == w.groups.end())
+            w.groups.push_back(gid);
+    };
+    addUser(second.owner);
+    for (const unsigned uid : second.users)
+        addUser(uid);
+    if (second.group)
+        addGroup(second.gid);
+    for (const unsigned gid : second.groups)
+        addGroup(gid);
+    w.everyone = w.everyone || second.everyone;
+    return w;
+}
+
 bool onlyRunningUser(const Writers& writers)
 {
     return !writers.group && !writers.everyone && writers.users.empty() && writers.groups.empty() &&
@@ -1477,6 +1499,67 @@ QString writerWhoMayNot(const Writers& writers, const QString& path, Access acce
     for (size_t i = 0; i < all.size(); ++i)
         if (!whoMay(all[i], path, access))
             return writerWords(writers, i);
+    return {};
+}
+
+QString writerWhoMayNotReplace(const Writers& writers, const QString& path)
+{
+    const std::vector<Who> all = whoOf(writers);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (!whoMayReplace(all[i], path))
+            return writerWords(writers, i);
+    return {};
+}
+
+namespace {
+
+// Whether a user other than the running one and root belongs to the group
+// `gid`: as a member it lists, or by having it as his own group.
+bool othersInGroup(gid_t gid)
+{
+    const auto other = [](uid_t uid) { return uid != ::geteuid() && uid != 0; };
+    std::vector<char> buffer(16384);
+    struct group entry {};
+    struct group* found = nullptr;
+    while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 22))
+        buffer.resize(buffer.size() * 2);
+    if (!found)
+        return true; // a group the system cannot tell: as if anyone
+    for (char** member = found->gr_mem; member && *member; ++member) {
+        const struct passwd* user = ::getpwnam(*member);
+        if (!user || other(user->pw_uid))
+            return true;
+    }
+    static std::mutex users;
+    const std::lock_guard<std::mutex> lock(users);
+    ::setpwent();
+    bool any = false;
+    while (const struct passwd* user = ::getpwent())
+        if (user->pw_gid == gid && other(user->pw_uid)) {
+            any = true;
+            break;
+        }
+    ::endpwent();
+    return any;
+}
+
+} // namespace
+
+QString writerBesidesRunningUser(const Writers& writers)
+{
+    const std::vector<Who> all = whoOf(writers);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Who& who = all[i];
+        // An owner that could not be told (writersOf) is left to the
+        // "every user" that comes with it.
+        if (who.root || (who.hasUid && (who.uid == ::geteuid() || who.uid == uid_t(-1))))
+            continue;
+        // A group of the running user alone (his own group, where new
+        // files are his group's to write) adds no one.
+        if (!who.hasUid && who.groups.size() == 1 && !othersInGroup(who.groups.front()))
+            continue;
+        return writerWords(writers, i);
+    }
     return {};
 }
 

@@ -262,6 +262,10 @@ struct Writers {
     std::vector<unsigned> users;  // further users its access list lets write it
     std::vector<unsigned> groups; // further groups its access list lets write it
 };
+// The writers of a name two files gave together (a file a definition
+// names that a script named): each of the users who could have written
+// either of them.
+Writers joinedWriters(const Writers& first, const Writers& second);
 // The writers of the open file `handle` (by its owner and rights now).
 Writers writersOf(int handle);
 // Only the running user could have written it (its own file, no one
@@ -274,6 +278,14 @@ bool writersMay(const Writers& writers, const QString& path, Access access);
 // name, "jedes Mitglied der Gruppe <Gruppe>" or "jeder Benutzer"; empty
 // when every one of them could.
 QString writerWhoMayNot(const Writers& writers, const QString& path, Access access);
+// The first of them who could not take away or replace what stands at
+// `path` (see writersMayReplace), in the same words; empty when every one
+// of them could.
+QString writerWhoMayNotReplace(const Writers& writers, const QString& path);
+// The first of them who is neither the running user nor root, in the same
+// words (a group counts where a user beside them belongs to it); empty
+// when no one else could have written the file.
+QString writerBesidesRunningUser(const Writers& writers);
 // Whether every one of them could itself take away or replace what stands
 // at the name `path` (or make a file there, where nothing stands): remove
 // the name or rename another file over it - a folder on the way to it they

@@ -193,10 +193,10 @@ void IniFile::refresh() const
     }
     if (text_ == Text::Outside) {
         codepage::OutsideText outside;
-        // A file another program wrote: who wrote it is not asked, so
-        // what it names is judged as anyone's.
-        writers_.everyone = true;
-        if (!codepage::readOutsideFile(path_, &outside, &readError_)) {
+        // A file another program wrote (a definition): what it names leads
+        // only as far as each of those who could have written it could go.
+        if (!codepage::readOutsideFile(path_, &outside, &readError_, &writers_)) {
+            writers_.everyone = true;
             lines_.clear();
             return;
         }

@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 
+namespace filehandle {
+struct Writers;
+}
+
 // How a file writes its numbers: with a decimal point, and "," grouping
 // thousands if anything ("1,234.5"), or with a decimal comma and "."
 // grouping them ("1.234,5"); Unknown while nothing in the file tells.
@@ -97,7 +101,10 @@ OutsideText fromOutsideBytes(const QByteArray& bytes);
 // program wrote (a definition, a data file, a remnant list) reads it
 // through this; it is opened by filehandle::openToRead (a link another user
 // planted at the name is not read through).
-bool readOutsideFile(const QString& path, OutsideText* text, QString* reason = nullptr);
+// With `writers`, also the users who could have written what was read (see
+// filehandle::writersOf).
+bool readOutsideFile(const QString& path, OutsideText* text, QString* reason = nullptr,
+                     filehandle::Writers* writers = nullptr);
 // The lines of such a file; false when it cannot be opened or read.
 bool readOutsideLines(const QString& path, QStringList* lines, OutsideText* info = nullptr, QString* reason = nullptr);
 
@@ -117,6 +124,11 @@ public:
     // bytes that has done and may stop it (false: open() is false and
     // stopped() true).
     bool open(const QString& path, const std::function<bool(qint64 done, qint64 total)>& progress = {});
+    // The same for a file whose name another file gave (see
+    // filehandle::openNamedToRead): opened only where every one of
+    // `namedBy`, the users who could have written that file, could read it.
+    bool open(const QString& path, const filehandle::Writers& namedBy,
+              const std::function<bool(qint64 done, qint64 total)>& progress = {});
     bool stopped() const { return stopped_; }
     // What the bytes told (Text stays empty).
     const OutsideText& info() const { return info_; }
@@ -132,6 +144,8 @@ public:
     QString reason() const { return reason_; }
 
 private:
+    bool openWith(const QString& path, const filehandle::Writers* namedBy,
+              const std::function<bool(qint64 done, qint64 total)>& progress);
     struct State;
     std::unique_ptr<State> state_;
     OutsideText info_;

@@ -213,11 +213,11 @@ OutsideText fromOutsideBytes(const QByteArray& bytes)
     return out;
 }
 
-bool readOutsideFile(const QString& path, OutsideText* text, QString* reason)
+bool readOutsideFile(const QString& path, OutsideText* text, QString* reason, filehandle::Writers* writers)
 {
     *text = OutsideText();
     QByteArray bytes;
-    if (const int error = filehandle::readFile(path, bytes); error != 0) {
+    if (const int error = filehandle::readFile(path, bytes, writers); error != 0) {
         if (reason)
             *reason = filehandle::openReason(error, path);
         return false;
@@ -257,13 +257,26 @@ OutsideTextStream::~OutsideTextStream() = default;
 
 bool OutsideTextStream::open(const QString& path, const std::function<bool(qint64, qint64)>& progress)
 {
+    return openWith(path, nullptr, progress);
+}
+
+bool OutsideTextStream::open(const QString& path, const filehandle::Writers& namedBy,
+                             const std::function<bool(qint64, qint64)>& progress)
+{
+    return openWith(path, &namedBy, progress);
+}
+
+bool OutsideTextStream::openWith(const QString& path, const filehandle::Writers* namedBy,
+                             const std::function<bool(qint64, qint64)>& progress)
+{
     state_ = std::make_unique<State>();
     info_ = OutsideText();
     failed_ = false;
     stopped_ = false;
     reason_.clear();
     QFile& f = state_->file;
-    if (const int error = filehandle::openToRead(f, path); error != 0) {
+    if (const int error = namedBy ? filehandle::openNamedToRead(*namedBy, f, path) : filehandle::openToRead(f, path);
+        error != 0) {
         reason_ = filehandle::openReason(error, path);
         failed_ = true;
         return false;

@@ -97,4 +97,21 @@ QString folderRefusal(const QString& control, const QString& folder)
         .arg(QDir::toNativeSeparators(wanted), control, QDir::toNativeSeparators(from->file), who);
 }
 
+QString programRefusal(const QString& control, const QString& program, const Origin& from)
+{
+    const QString who = filehandle::writerBesidesRunningUser(from.writers);
+    if (who.isEmpty())
+        return {};
+    return QStringLiteral("Das Programm %1 wird nicht gestartet: Es ist als %2 in %3 eingetragen, die auch ein anderer "
+                          "Benutzer schreiben darf (%4); ein Programm wird nur aus einer Datei gestartet, die nur Sie "
+                          "(oder root) schreiben dürfen")
+        .arg(QDir::toNativeSeparators(program), control, QDir::toNativeSeparators(from.file), who);
+}
+
+QString programRefusal(const QString& control, const QString& program)
+{
+    const std::optional<Origin> from = origin(control);
+    return from ? programRefusal(control, program, *from) : QString();
+}
+
 } // namespace settings

@@ -39,6 +39,16 @@ std::optional<Origin> origin(const QString& control);
 // that rule (see othersLinkOnTheWay).
 QString folderRefusal(const QString& control, const QString& folder);
 
+// Why the program `program` the value of `control` names is not started:
+// the file that gave the value (`from`; without it, the one origin()
+// knows) could have been written by another user than the running one and
+// root - a program another user may name runs with the running user's
+// rights, wherever it lies. German words that name the program, the
+// setting, the file and that user; empty where only the running user (or
+// root) could have written the file, and where no file gave the value.
+QString programRefusal(const QString& control, const QString& program);
+QString programRefusal(const QString& control, const QString& program, const Origin& from);
+
 // Whether a link of another user than the running one, and than the owner
 // of the folder it stands in, stands on the way to `path` (a part of it
 // that is there): the rule for links refuses to follow it and the reader

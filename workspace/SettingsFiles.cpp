@@ -14,6 +14,7 @@
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/FileHandle.h"
 #include "platform/SettingsOrigin.h"
 #include "platform/Dialogs.h"
 #include "platform/Digest.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTableView>
+#include <QDir>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -579,6 +581,37 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
 
 } // namespace
 
+namespace {
+
+// Why the order `name`, which "Aktuelle Datei" of the settings file `from`
+// names, is not opened at the start: one of the users beside the running
+// one who could also have written that file could not read the order
+// himself, or could not replace it (or make it, where it is not there) -
+// the order opened is saved back at that name. German words that name the
+// order, the file and that user; empty where the order may be opened.
+QString currentOrderRefusal(const QString& name, const settings::Origin& from)
+{
+    if (name.trimmed().isEmpty() || filehandle::writerBesidesRunningUser(from.writers).isEmpty())
+        return {};
+    const QString disk = QDir::cleanPath(QFileInfo(OrderFileDiskPath(name)).absoluteFilePath());
+    QString who;
+    QString may = QStringLiteral("lesen");
+    const QFileInfo there(disk);
+    if (there.exists() || there.isSymLink())
+        who = filehandle::writerWhoMayNot(from.writers, disk, filehandle::Access::Read);
+    if (who.isEmpty()) {
+        who = filehandle::writerWhoMayNotReplace(from.writers, disk);
+        may = QStringLiteral("ersetzen");
+    }
+    if (who.isEmpty())
+        return {};
+    return QStringLiteral("Der Auftrag %1 wird nicht geöffnet: Er ist als Aktuelle Datei in %2 eingetragen, die auch ein "
+                          "anderer Benutzer schreiben darf (%3), der diesen Auftrag selbst nicht %4 darf")
+        .arg(QDir::toNativeSeparators(disk), QDir::toNativeSeparators(from.file), who, may);
+}
+
+} // namespace
+
 void ReadSettings(const CommandLine& line)
 {
     ProgramState& p = Program();
@@ -593,6 +626,17 @@ void ReadSettings(const CommandLine& line)
     if (!p.UserIniPath.isEmpty()) {
         platform::IniFile user(DiskPath(p.UserIniPath));
         readUser(user, line);
+        // The order it names, and the values of the set-up dialog it gives,
+        // lead only as far as each of its writers could go.
+        const settings::Origin from{p.UserIniPath, user.Writers()};
+        settings::setOrigin(QStringLiteral("Aktuelle Datei"), from);
+        if (!line.hasSwitch(QStringLiteral("/NOUSERINI")) && s.UserIni != QLatin1String("N"))
+            for (const QString& key : user.ReadSection(G))
+                settings::setOrigin(key, from);
+        if (const QString refused = currentOrderRefusal(Order().CurrentOrderFile, from); !refused.isEmpty()) {
+            Order().CurrentOrderFile.clear();
+            platform::showNotice(refused, platform::Icon::Warning);
+        }
         // Read as empty when it is there but cannot be read (a link of
         // another user): said, the user's settings take their defaults.
         if (const QString why = user.ReadError(); !why.isEmpty())

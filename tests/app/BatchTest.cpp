@@ -13,7 +13,9 @@
 #include "masterdata/Services.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
+#include "platform/FileHandle.h"
 #include "tests/workspace/MasterDataFixture.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/TestSupport.h"
 #include "tests/masterdata/ImportDefinitionFixture.h"
 #include "tests/reports/DocumentFrameFixture.h"
@@ -29,7 +31,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -540,6 +544,102 @@ TEST_F(BatchProgramTest, ABoardAnImportAddsToATextTableIsStoredInItsLatinFormAnd
     EXPECT_TRUE(boards.contains(QString::fromUtf8("\r\nLÓDZ19|")) || boards.startsWith(QString::fromUtf8("LÓDZ19|")))
         << boards.toStdString();
     EXPECT_TRUE(boards.contains("|Laka AG|")) << boards.toStdString();
+}
+
+// An import definition a script names is read only where every user who
+// could have written the script could read it, and the list the definition
+// names only where every user who could have written the script or the
+// definition could read it: a name another user wrote leads the run no
+// further than he could go himself, and the error file names the file and
+// him. Names only the running user wrote lead anywhere.
+TEST_F(BatchProgramTest, AnImportDefinitionAndItsListAreReadOnlyWhereEveryWriterOfTheirNamesCouldRead)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    testsupport::TempHome closed; // only the running user may pass
+    ASSERT_TRUE(testsupport::chmodPath(closed.path(), 0700));
+    const auto definition = [](const QString& list) {
+        return "[System]\r\nDatei=" + QFile::encodeName(list) +
+               "\r\nTrennzeichen=;\r\nStartzeile=1\r\n[Felder]\r\nFeld1=1\r\nFeld2=2\r\nFeld3=4\r\nFeld4=5\r\n"
+               "Feld5=6\r\nFeld6=Stammdaten.Lieferant\r\n";
+    };
+    const QByteArray list = "Seite;2;TEST19;2800;2070;Meier AG\r\n";
+    for (const testsupport::TempHome* folder : {&home, &closed}) {
+        ASSERT_TRUE(folder->writeFile("liste.txt", list));
+        ASSERT_TRUE(testsupport::chmodPath(folder->file("liste.txt"), 0644));
+    }
+    ASSERT_TRUE(closed.writeFile("geheim.IMP", definition(closed.file("liste.txt"))));
+    ASSERT_TRUE(home.writeFile("offen.IMP", definition(home.file("liste.txt"))));
+    ASSERT_TRUE(home.writeFile("weiter.IMP", definition(closed.file("liste.txt"))));
+    for (const char* name : {"offen.IMP", "weiter.IMP"})
+        ASSERT_TRUE(testsupport::chmodPath(home.file(name), 0644));
+    ASSERT_EQ(other.plant(home.path(), {{"fremd.IMP", definition(closed.file("liste.txt"))}}), "ok");
+
+    struct Case {
+        const char* script;
+        bool byOther;         // the script is the other user's
+        QString imp;          // the definition it names
+        QString refused;      // the file the error names; empty: imported
+    };
+    const Case cases[] = {
+        {"a.bat", true, closed.file("geheim.IMP"), closed.file("geheim.IMP")},
+        {"b.bat", true, home.file("weiter.IMP"), closed.file("liste.txt")},
+        {"c.bat", false, home.file("fremd.IMP"), closed.file("liste.txt")},
+        {"d.bat", false, home.file("weiter.IMP"), QString()},
+        {"e.bat", true, home.file("offen.IMP"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const QByteArray text = "LOGFILE=N\r\nIMPORT IMP=" + QFile::encodeName(c.imp) + "\r\n";
+        if (c.byOther) {
+            ASSERT_EQ(other.plant(home.path(), {{c.script, text}}), "ok");
+        } else {
+            ASSERT_TRUE(home.writeFile(c.script, text));
+            ASSERT_TRUE(testsupport::chmodPath(home.file(c.script), 0644));
+        }
+        const int code = run(c.script);
+        const QString errors = codepage::fromAnsi(home.readFile(QString(c.script).replace(".bat", ".ERR")));
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(code, 0) << errors.toStdString();
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(errors.contains(c.refused + " wird nicht gelesen")) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(other.name())) << errors.toStdString();
+    }
+}
+
+// A script the running user's group may write names a log in a sticky
+// folder, where a member of that group may write the folder and the log but
+// not replace the running user's log: the run does not start, and the words
+// name the group that could have written the name, not the script's owner.
+TEST_F(BatchProgramTest, ARefusedNameOfAGroupWritableScriptNamesTheGroup)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    testsupport::TempHome sticky;
+    ASSERT_TRUE(testsupport::chmodPath(sticky.path(), 01777));
+    ASSERT_TRUE(sticky.writeFile("QUORIX.LOG", ""));
+    ASSERT_TRUE(testsupport::chmodPath(sticky.file("QUORIX.LOG"), 0666));
+    writeScript("g.bat", "LOGFILE=" + sticky.file("QUORIX.LOG") + "\r\nAUFTRAGSNUMMER=A1\r\n");
+    ASSERT_EQ(::chown(QFile::encodeName(home.file("g.bat")).constData(), ::geteuid(), gid_t(other.gid())), 0);
+    ASSERT_TRUE(testsupport::chmodPath(home.file("g.bat"), 0664));
+    const struct group* group = ::getgrgid(gid_t(other.gid()));
+    ASSERT_NE(group, nullptr);
+
+    EXPECT_EQ(run("g.bat"), 1);
+    const QString errors = codepage::fromAnsi(home.readFile("g.ERR"));
+    EXPECT_TRUE(errors.contains(sticky.file("QUORIX.LOG") + " wird nicht geschrieben: Der Name steht in der Batch-Datei"))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("(jedes Mitglied der Gruppe %1)").arg(group->gr_name)))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains("(" + filehandle::userName(::geteuid()) + ")")) << errors.toStdString();
+    EXPECT_EQ(sticky.readFile("QUORIX.LOG"), "");
 }
 
 // The documents of a run go to their folder, and the exports after them

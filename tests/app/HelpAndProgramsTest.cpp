@@ -3,12 +3,18 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/SettingsOrigin.h"
+#include "tests/support/FileWriters.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +119,68 @@ TEST_F(HelpProgramsTest, OrderListStatusFollowsTheProgramsExitCode)
     EXPECT_FALSE(UpdateOrderListStatus().programExists);
     EXPECT_FALSE(shown.last().programExists);
     OrderListStatusView() = nullptr;
+}
+
+// The order-list program a settings file names starts only where no one
+// but the running user (or root) could have written that file: one another
+// user planted, one every user may write and one the other user's group
+// may write are refused with words that name the program, the setting, the
+// file and who else could have written it; the running user's own file
+// starts it as ever.
+TEST_F(HelpProgramsTest, TheOrderListProgramStartsOnlyFromASettingsFileNoOneElseCouldWrite)
+{
+    OTHER_USER_OR_SKIP(other);
+    struct OriginsForgotten {
+        ~OriginsForgotten() { settings::clearOrigins(); }
+    } forgotten;
+    testsupport::TempHome shared;
+    ASSERT_TRUE(testsupport::chmodPath(shared.path(), 0777));
+    const QString prog = script("liste", QString("echo \"$@\" >> '%1'\nexit 3").arg(home.file("gestartet")));
+    settings::set("AuflistePfad", prog);
+    Order().CurrentOrderFile = home.path() + "/Meier.WOP";
+    const struct group* otherGroup = ::getgrgid(other.gid());
+    ASSERT_NE(otherGroup, nullptr);
+    ASSERT_EQ(other.plant(shared.path(), {{"FREMD.INI", "[Grundwerte]\r\n"}}), "ok");
+    struct Case {
+        const char* file;
+        mode_t rights;   // of a file of the running user's; 0: the other user's file
+        bool otherGroup; // the file belongs to the other user's group
+        QString named;   // who could also have written it; empty: the program starts
+    };
+    const Case cases[] = {
+        {"FREMD.INI", 0, false, other.name()},
+        {"ALLE.INI", 0646, false, "jeder Benutzer"},
+        {"GRUPPE.INI", 0664, true, QStringLiteral("jedes Mitglied der Gruppe %1").arg(otherGroup->gr_name)},
+        {"EIGEN.INI", 0644, false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = shared.file(c.file);
+        if (c.rights != 0) {
+            ASSERT_TRUE(shared.writeFile(c.file, "[Grundwerte]\r\n"));
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), ::geteuid(),
+                              c.otherGroup ? gid_t(other.gid()) : ::getegid()), 0);
+            ASSERT_TRUE(testsupport::chmodPath(file, c.rights));
+        }
+        settings::setOrigin({file, testsupport::writersOfFile(file)});
+        QFile::remove(home.file("gestartet"));
+        seam->clearAsked();
+        OrderListClick();
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(QString::fromUtf8(home.readFile("gestartet")), "/Administrator /Auftrag=Meier\n/Status=Meier\n");
+            EXPECT_TRUE(seam->asked().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(QFile::exists(home.file("gestartet")));
+        ASSERT_EQ(seam->asked().size(), 1);
+        const QString words = seam->asked().at(0).text;
+        EXPECT_TRUE(words.startsWith("Das Programm " + prog + " wird nicht gestartet")) << words.toStdString();
+        for (const QString& part : {QStringLiteral("AuflistePfad"), file, c.named})
+            EXPECT_TRUE(words.contains(part)) << part.toStdString() << " in " << words.toStdString();
+        // The state is not asked of it either.
+        EXPECT_FALSE(UpdateOrderListStatus().programExists);
+        EXPECT_FALSE(QFile::exists(home.file("gestartet")));
+    }
 }
 
 TEST_F(HelpProgramsTest, RemoteSupportMissingIsReportedByName)

@@ -5,6 +5,7 @@
 #include "app/ProductionDocuments.h"
 #include "foundation/LibDialogs.h"
 #include "tests/reports/PrintFixture.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/OutsideTools.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramState.h"
@@ -340,6 +341,29 @@ TEST_F(ProductionTest, ExternalProgramsGetTheirArgumentsAndReportExitCodes)
     EXPECT_EQ(RunExternalExport(QString()), -1);
     ASSERT_EQ(asked().size(), 1);
     EXPECT_EQ(asked().first(), "Das Programm QuorixExport.EXE wurde nicht gefunden.\r\n" + home.file("fehlt.EXE"));
+}
+
+// A program the settings file names is started only while no one but the
+// running user (or root) may write that file.
+TEST_F(ProductionTest, AnExternalProgramStartsOnlyFromASettingsFileNoOneElseMayWrite)
+{
+    Program().MainIniPath = home.file("QUORIX.INI");
+    const QString script = fakeProgram("export.sh", 0);
+    program("ExportProgramm", script);
+    ASSERT_TRUE(testsupport::chmodPath(home.file("QUORIX.INI"), 0646));
+    EXPECT_EQ(RunExternalExport(QString()), -1);
+    EXPECT_FALSE(QFile::exists(home.file("args.txt")));
+    ASSERT_EQ(asked().size(), 1);
+    EXPECT_TRUE(asked().first().startsWith("Das Programm " + script + " wird nicht gestartet: Es ist als ExportProgramm in " +
+                                           home.file("QUORIX.INI") + " eingetragen"))
+        << asked().first().toStdString();
+    EXPECT_TRUE(asked().first().contains("(jeder Benutzer)")) << asked().first().toStdString();
+
+    home.dialogs.seam->clearAsked();
+    ASSERT_TRUE(testsupport::chmodPath(home.file("QUORIX.INI"), 0644));
+    EXPECT_EQ(RunExternalExport(QString()), 0);
+    EXPECT_TRUE(QFile::exists(home.file("args.txt")));
+    EXPECT_TRUE(asked().isEmpty()) << asked().join('\n').toStdString();
 }
 
 // ---- production run ------------------------------------------------------------------------------

@@ -10,14 +10,18 @@
 #include "foundation/Grid.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/SettingsOrigin.h"
 #include "platform/Dialogs.h"
 #include "platform/PrinterSetup.h"
 #include "masterdata/ImportForm.h"
 #include "masterdata/OrderImport.h"
+#include "tests/support/FileWriters.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -241,6 +245,64 @@ TEST_F(SettingsFilesTest, PerUserFile)
     EXPECT_EQ(MainSettings().NachReihenfolge, "x");
     EXPECT_TRUE(MainSettings().ReihenfolgePanelVisible);
     EXPECT_EQ(Order().CurrentOrderFile, "C:\\Auftraege\\Meier.WOP");
+}
+
+// The order "Aktuelle Datei" names is opened at the start only where each
+// user who could have written the per-user file could read it himself and
+// replace it (it is saved back there): an order beyond the other user's
+// rights that his file names is not opened, and the start says why, naming
+// the order, the file and the user; the running user's own file names any.
+TEST_F(SettingsFilesTest, TheOrderAPerUserFileNamesIsOpenedOnlyWhereEveryWriterOfItCouldGo)
+{
+    OTHER_USER_OR_SKIP(other);
+    testsupport::TempHome shared, sticky;
+    ASSERT_TRUE(testsupport::chmodPath(shared.path(), 0777));
+    ASSERT_TRUE(testsupport::chmodPath(sticky.path(), 01777));
+    // home: only the running user may pass.
+    ASSERT_TRUE(testsupport::chmodPath(home.path(), 0700));
+    for (const testsupport::TempHome* folder : std::initializer_list<const testsupport::TempHome*>{&home, &shared, &sticky}) {
+        ASSERT_TRUE(folder->writeFile("Meier.WOP", "[Kopf]\r\n"));
+        ASSERT_TRUE(testsupport::chmodPath(folder->file("Meier.WOP"), 0644));
+    }
+    writeMain("[Version]\r\nQuorix_Version=STD\r\n");
+    struct Case {
+        QString order;
+        bool byOther;     // the per-user file is the other user's
+        const char* may;  // what he may not do with the order; "": opened
+    };
+    const Case cases[] = {
+        {home.file("Meier.WOP"), true, "lesen"},
+        {home.file("Neu.WOP"), true, "ersetzen"},
+        {sticky.file("Meier.WOP"), true, "ersetzen"},
+        {shared.file("Meier.WOP"), true, ""},
+        {shared.file("Neu.WOP"), true, ""},
+        {home.file("Meier.WOP"), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order.toStdString() + (c.byOther ? " by the other user" : " by the running user"));
+        const QString userIni = shared.file("USER.INI");
+        QFile::remove(userIni);
+        const QByteArray text = "[Version]\r\nAktuelle Datei=" + QFile::encodeName(c.order) + "\r\n";
+        if (c.byOther)
+            ASSERT_EQ(other.plant(shared.path(), {{"USER.INI", text}}), "ok");
+        else
+            ASSERT_TRUE(shared.writeFile("USER.INI", text));
+        Program().UserIniPath = userIni;
+        dialogs->clearAsked();
+        read();
+        if (QString(c.may).isEmpty()) {
+            EXPECT_EQ(Order().CurrentOrderFile, c.order);
+            EXPECT_TRUE(dialogs->asked().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(Order().CurrentOrderFile, "");
+        ASSERT_EQ(dialogs->asked().size(), 1);
+        const QString words = dialogs->asked().first().text;
+        EXPECT_TRUE(words.startsWith("Der Auftrag " + c.order + " wird nicht geöffnet")) << words.toStdString();
+        for (const QString& part : {userIni, other.name(), QStringLiteral("selbst nicht %1 darf").arg(c.may)})
+            EXPECT_TRUE(words.contains(part)) << part.toStdString() << " in " << words.toStdString();
+    }
+    settings::clearOrigins();
 }
 
 TEST_F(SettingsFilesTest, ThePrinterTheUserFileNamesIsTheCurrentPrinterAndIsKept)
