@@ -11,7 +11,6 @@
 #include "tests/support/foundation/CommitProxy.h"
 #include "tests/support/foundation/MasterBackend.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1312,16 +1311,8 @@ TEST_P(TextTablesOfTwoUsers, AnotherUsersSaveInTheMomentOfTheSwapEndsUpAtTheName
         const auto home = sharedFolder();
         ASSERT_FALSE(HasFailure());
         QProcess p;
-        qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
-        qputenv("QUORIX_FILESET_KILL_STEP", QByteArray::number(stop + 1));
-        testsupport::startBatchProgram(p, home->path(), QStringLiteral("v.bat"), home->path(), 077);
-        qunsetenv("QUORIX_FILESET_STOP_STEP");
-        qunsetenv("QUORIX_FILESET_KILL_STEP");
-        ASSERT_TRUE(p.waitForStarted());
-        QDeadlineTimer deadline(120000);
-        while (p.state() == QProcess::Running && !testsupport::processStopped(p.processId()) && !deadline.hasExpired())
-            p.waitForFinished(10);
-        ASSERT_FALSE(deadline.hasExpired());
+        ASSERT_TRUE(testsupport::startBatchStoppedAt(p, stop, home->path(), QStringLiteral("v.bat"), home->path(),
+                                                     stop + 1, 077));
         if (p.state() != QProcess::Running)
             break; // the booking has fewer steps: every one was tried
         steps = stop;

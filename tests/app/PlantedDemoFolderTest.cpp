@@ -11,7 +11,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -602,14 +601,7 @@ TEST_F(PlantedDemoFolder, AnArchiveFolderSwappedAfterTheBookingIsNotWhereTheList
         ASSERT_FALSE(HasFatalFailure());
         const QByteArray boards = home.readFile("Platten.DAT");
         QProcess p;
-        qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
-        testsupport::startBatchProgram(p, home.path(), QStringLiteral("Demo.BAT"), home.path());
-        qunsetenv("QUORIX_FILESET_STOP_STEP");
-        ASSERT_TRUE(p.waitForStarted());
-        QDeadlineTimer deadline(120000);
-        while (p.state() == QProcess::Running && !testsupport::processStopped(p.processId()) && !deadline.hasExpired())
-            p.waitForFinished(10);
-        ASSERT_FALSE(deadline.hasExpired());
+        ASSERT_TRUE(testsupport::startBatchStoppedAt(p, stop, home.path(), QStringLiteral("Demo.BAT"), home.path()));
         ASSERT_EQ(p.state(), QProcess::Running) << "the run never stood still after its booking";
         if (home.readFile("Platten.DAT") != boards) {
             ASSERT_EQ(other.swapFolder(home.file("Archiv"), home.file("Archiv.weg"), privat.path()), QStringLiteral("ok"));
@@ -907,14 +899,7 @@ TEST_F(PlantedDemoFolder, AFolderSwappedDuringTheRunIsNeverWhereItRemoves)
         for (int stop = 1; stop < 60 && !swapped; ++stop) {
             ASSERT_TRUE(prepare());
             QProcess p;
-            qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
-            testsupport::startBatchProgram(p, data, QStringLiteral("Demo.BAT"), home.path());
-            qunsetenv("QUORIX_FILESET_STOP_STEP");
-            ASSERT_TRUE(p.waitForStarted());
-            QDeadlineTimer deadline(120000);
-            while (p.state() == QProcess::Running && !testsupport::processStopped(p.processId()) && !deadline.hasExpired())
-                p.waitForFinished(10);
-            ASSERT_FALSE(deadline.hasExpired());
+            ASSERT_TRUE(testsupport::startBatchStoppedAt(p, stop, data, QStringLiteral("Demo.BAT"), home.path()));
             ASSERT_EQ(p.state(), QProcess::Running) << "the run never stood still after the order was read";
             QFile logFile(QDir(data).filePath(QStringLiteral("QUORIX.LOG")));
             const bool opened = logFile.open(QIODevice::ReadOnly) && logFile.readAll().contains("OPTIMIEREN=");

@@ -1,10 +1,12 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/OutsideTools.h"
 
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/SettingsOrigin.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <gtest/gtest.h>
 #include <QProcess>
@@ -84,6 +86,23 @@ void startBatchProgram(QProcess& process, const QString& home, const QString& sc
     if (mask >= 0)
         process.setChildProcessModifier([mask] { ::umask(mode_t(mask)); });
     startPrepared(process, home, script);
+}
+
+bool startBatchStoppedAt(QProcess& process, int stop, const QString& home, const QString& script,
+                         const QString& userRoot, int killAt, int umask)
+{
+    qputenv("QUORIX_FILESET_STOP_STEP", QByteArray::number(stop));
+    if (killAt > 0)
+        qputenv("QUORIX_FILESET_KILL_STEP", QByteArray::number(killAt));
+    startBatchProgram(process, home, script, userRoot, umask);
+    qunsetenv("QUORIX_FILESET_STOP_STEP");
+    qunsetenv("QUORIX_FILESET_KILL_STEP");
+    if (!process.waitForStarted())
+        return false;
+    QDeadlineTimer deadline(120000);
+    while (process.state() == QProcess::Running && !processStopped(process.processId()) && !deadline.hasExpired())
+        process.waitForFinished(10);
+    return !deadline.hasExpired();
 }
 
 OtherUser::OtherUser()

@@ -38,6 +38,12 @@ QByteArray MasterTableLine(const QMap<int, QString>& fields);
 // whose files are private (077) or shared (022) by default.
 void startBatchProgram(QProcess& process, const QString& home, const QString& script,
                        const QString& userRoot, int umask = -1);
+// startBatchProgram with the run standing still at the file set's step
+// `stop` (and, with `killAt`, killed at that step), then waits until it
+// stands still there or has ended; false when it did neither within two
+// minutes.
+bool startBatchStoppedAt(QProcess& process, int stop, const QString& home, const QString& script,
+                         const QString& userRoot, int killAt = 0, int umask = -1);
 
 // A second Unix user of a shared data folder ("nobody"), for tests of what
 // one user leaves behind for another. Starting a process as another user
