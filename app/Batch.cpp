@@ -164,13 +164,9 @@ QString scriptNameRefusal(const QString& path, NamedUse use)
             break;
         who = filehandle::writerWhoMayNot(names.writers, file, filehandle::Access::Read);
         break;
-    case NamedUse::WriteFolder: {
-        QString judged = file;
-        while (!QFileInfo::exists(judged) && QFileInfo(judged).path() != judged)
-            judged = QFileInfo(judged).path();
-        who = filehandle::writerWhoMayNot(names.writers, judged, filehandle::Access::Write);
+    case NamedUse::WriteFolder:
+        who = filehandle::writerWhoMayNot(names.writers, filehandle::nearestThere(file), filehandle::Access::Write);
         break;
-    }
     case NamedUse::WriteFile:
         // Who may not write into its folder, or may not replace the file
         // there (a folder whose sticky bit keeps another's file from him).

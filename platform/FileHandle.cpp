@@ -1433,18 +1433,12 @@ bool onlyRunningUser(const Writers& writers)
 
 bool writersMay(const Writers& writers, const QString& path, Access access)
 {
-    for (const Who& who : whoOf(writers))
-        if (!whoMay(who, path, access))
-            return false;
-    return true;
+    return writerWhoMayNot(writers, path, access).isEmpty();
 }
 
 bool writersMayReplace(const Writers& writers, const QString& path)
 {
-    for (const Who& who : whoOf(writers))
-        if (!whoMayReplace(who, path))
-            return false;
-    return true;
+    return writerWhoMayNotReplace(writers, path).isEmpty();
 }
 
 namespace {
@@ -1493,22 +1487,38 @@ QString writerWords(const Writers& writers, size_t index)
 
 } // namespace
 
-QString writerWhoMayNot(const Writers& writers, const QString& path, Access access)
+namespace {
+
+// The first of the writers for whom `may` does not hold, in words; empty
+// when it holds for every one of them.
+template <class May>
+QString firstWriterWhoMayNot(const Writers& writers, const May& may)
 {
     const std::vector<Who> all = whoOf(writers);
     for (size_t i = 0; i < all.size(); ++i)
-        if (!whoMay(all[i], path, access))
+        if (!may(all[i]))
             return writerWords(writers, i);
     return {};
 }
 
+} // namespace
+
+QString writerWhoMayNot(const Writers& writers, const QString& path, Access access)
+{
+    return firstWriterWhoMayNot(writers, [&](const Who& who) { return whoMay(who, path, access); });
+}
+
+QString nearestThere(const QString& path)
+{
+    QString there = path;
+    while (!QFileInfo::exists(there) && QFileInfo(there).path() != there)
+        there = QFileInfo(there).path();
+    return there;
+}
+
 QString writerWhoMayNotReplace(const Writers& writers, const QString& path)
 {
-    const std::vector<Who> all = whoOf(writers);
-    for (size_t i = 0; i < all.size(); ++i)
-        if (!whoMayReplace(all[i], path))
-            return writerWords(writers, i);
-    return {};
+    return firstWriterWhoMayNot(writers, [&](const Who& who) { return whoMayReplace(who, path); });
 }
 
 namespace {

@@ -278,6 +278,9 @@ bool writersMay(const Writers& writers, const QString& path, Access access);
 // name, "jedes Mitglied der Gruppe <Gruppe>" or "jeder Benutzer"; empty
 // when every one of them could.
 QString writerWhoMayNot(const Writers& writers, const QString& path, Access access);
+// `path` where something stands there, else the nearest folder above it
+// that is there (where a missing folder would be made).
+QString nearestThere(const QString& path);
 // The first of them who could not take away or replace what stands at
 // `path` (see writersMayReplace), in the same words; empty when every one
 // of them could.

@@ -86,10 +86,8 @@ QString folderRefusal(const QString& control, const QString& folder)
     if (othersLinkOnTheWay(wanted))
         return {};
     // A folder that is not there yet is made in the nearest one that is.
-    QString judged = wanted;
-    while (!QFileInfo::exists(judged) && QFileInfo(judged).path() != judged)
-        judged = QFileInfo(judged).path();
-    const QString who = filehandle::writerWhoMayNot(from->writers, judged, filehandle::Access::Write);
+    const QString who =
+        filehandle::writerWhoMayNot(from->writers, filehandle::nearestThere(wanted), filehandle::Access::Write);
     if (who.isEmpty())
         return {};
     return QStringLiteral("In den Ordner %1 wird nicht geschrieben: Er ist als %2 in %3 eingetragen, die auch ein "
