@@ -95,6 +95,8 @@ QByteArray encode(const Journal& j)
         for (const filehandle::Writers& w : j.from) {
             QJsonObject wo;
             wo[QStringLiteral("benutzer")] = qint64(w.owner);
+            if (!w.ownerWrites)
+                wo[QStringLiteral("benutzerSchreibt")] = false;
             if (w.group)
                 wo[QStringLiteral("gruppe")] = qint64(w.gid);
             wo[QStringLiteral("alle")] = w.everyone;
@@ -159,6 +161,7 @@ bool decode(const QByteArray& bytes, Journal& j)
         filehandle::Writers w;
         // A user the record names but does not say: as anyone at all.
         w.owner = unsigned(wo.value(QStringLiteral("benutzer")).toInteger(-1));
+        w.ownerWrites = wo.value(QStringLiteral("benutzerSchreibt")).toBool(true);
         w.group = wo.contains(QStringLiteral("gruppe"));
         w.gid = unsigned(wo.value(QStringLiteral("gruppe")).toInteger(-1));
         w.everyone = wo.value(QStringLiteral("alle")).toBool(true);

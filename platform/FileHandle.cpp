@@ -1223,6 +1223,7 @@ struct Reached {
     bool there = false;   // something stands at the last name
     Rights at;            // what stands there
     Rights folder;        // the folder it stands in
+    bool unsure = false;  // a folder or file on the way whose list cannot be judged
 };
 
 Reached reach(const Who& who, const QByteArray& path, bool followLast)
@@ -1270,6 +1271,7 @@ Reached reach(const Who& who, const QByteArray& path, bool followLast)
             r.error = errno;
             return r;
         }
+        r.unsure = r.unsure || folder.unjudged;
         if (!allowed(who, folder, 1)) {
             r.error = EACCES;
             return r;
@@ -1315,6 +1317,7 @@ Reached reach(const Who& who, const QByteArray& path, bool followLast)
             r.there = true;
             r.at = found;
             r.folder = folder;
+            r.unsure = r.unsure || found.unjudged;
             return r;
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -1346,24 +1349,157 @@ bool whoMayReplace(const Who& who, const QString& path)
     return true;
 }
 
-std::vector<Who> whoOf(const Writers& writers)
+// One of the writers: the user or group it stands for, and which of
+// them it is (for the words).
+struct Writer {
+    enum Kind { Owner, Group, User, ListGroup, Everyone } kind;
+    unsigned id = 0;
+    Who who;
+};
+
+std::vector<Writer> whoOf(const Writers& writers)
 {
-    std::vector<Who> all{userWho(writers.owner)};
-    if (writers.group) {
-        Who member;
-        member.groups.push_back(gid_t(writers.gid));
-        all.push_back(member);
-    }
-    for (const unsigned uid : writers.users)
-        all.push_back(userWho(uid));
-    for (const unsigned gid : writers.groups) {
+    std::vector<Writer> all;
+    auto groupMember = [](unsigned gid) {
         Who member;
         member.groups.push_back(gid_t(gid));
-        all.push_back(member);
-    }
+        return member;
+    };
+    if (writers.ownerWrites)
+        all.push_back({Writer::Owner, writers.owner, userWho(writers.owner)});
+    if (writers.group)
+        all.push_back({Writer::Group, writers.gid, groupMember(writers.gid)});
+    for (const unsigned uid : writers.users)
+        all.push_back({Writer::User, uid, userWho(uid)});
+    for (const unsigned gid : writers.groups)
+        all.push_back({Writer::ListGroup, gid, groupMember(gid)});
     if (writers.everyone)
-        all.push_back(Who());
+        all.push_back({Writer::Everyone, 0, Who()});
     return all;
+}
+
+// The users of the system (root and the running user left out), with the
+// groups each belongs to: read anew when the user or group file changed.
+struct KnownUser {
+    unsigned uid = 0;
+    unsigned gid = 0; // his own group
+    Who who;
+};
+
+std::vector<KnownUser> otherUsers()
+{
+    static std::mutex lock;
+    static std::vector<KnownUser> users;
+    static struct timespec passwdTime {}, groupTime {};
+    static bool read = false;
+    struct stat passwd {}, group {};
+    ::stat("/etc/passwd", &passwd);
+    ::stat("/etc/group", &group);
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    const std::lock_guard<std::mutex> hold(lock);
+    if (!read || !same(passwd.st_mtim, passwdTime) || !same(group.st_mtim, groupTime)) {
+        users.clear();
+        std::vector<std::pair<unsigned, unsigned>> ids;
+        ::setpwent();
+        while (const struct passwd* user = ::getpwent())
+            if (user->pw_uid != 0)
+                ids.emplace_back(user->pw_uid, user->pw_gid);
+        ::endpwent();
+        for (const auto& [uid, gid] : ids)
+            users.push_back({uid, gid, userWho(uid)});
+        passwdTime = passwd.st_mtim;
+        groupTime = group.st_mtim;
+        read = true;
+    }
+    // The running user may change (a child process that becomes another
+    // user): he is left out on every call.
+    std::vector<KnownUser> others = users;
+    std::erase_if(others, [](const KnownUser& user) { return user.uid == ::geteuid(); });
+    return others;
+}
+
+// Whether `who` can get to the file `path` and write it; true also where
+// that cannot be judged (an access list on the way that is not
+// understood): such a writer keeps counting.
+bool writerReaches(const Who& who, const QByteArray& path)
+{
+    const Reached r = reach(who, path, false);
+    if (r.unsure)
+        return true;
+    return r.error == 0 && r.there && mayDo(who, r.at, Access::Write);
+}
+
+// Whether a user other than the running one and root belongs to the group
+// `gid` (as a member it lists, or by having it as his own group) for whom
+// `counts` holds. A group the system does not know, or a member it lists
+// who is no user of the system, counts (as anyone).
+template <class Counts>
+bool otherInGroup(unsigned gid, const Counts& counts)
+{
+    std::vector<char> buffer(16384);
+    struct group entry {};
+    struct group* found = nullptr;
+    while (::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 22))
+        buffer.resize(buffer.size() * 2);
+    if (!found)
+        return true;
+    for (char** member = found->gr_mem; member && *member; ++member)
+        if (!::getpwnam(*member))
+            return true;
+    for (const KnownUser& user : otherUsers())
+        if ((user.gid == gid || inGroups(user.who, gid)) && counts(user))
+            return true;
+    return false;
+}
+
+// Whether a user other than the running one and root belongs to the group.
+bool othersInGroup(unsigned gid)
+{
+    return otherInGroup(gid, [](const KnownUser&) { return true; });
+}
+
+// Whether such a user of the group can get to `path` and write it.
+bool groupReaches(unsigned gid, const QByteArray& path)
+{
+    return otherInGroup(gid, [&](const KnownUser& user) { return writerReaches(user.who, path); });
+}
+
+// Leaves of `w`, the writers of the file `path` by its rights, those who
+// can get to it along that way and write it.
+void limitToReach(Writers& w, const QByteArray& path)
+{
+    const uid_t running = ::geteuid();
+    if (w.ownerWrites && w.owner != running && w.owner != 0 && !writerReaches(userWho(w.owner), path))
+        w.ownerWrites = false;
+    if (w.group && !groupReaches(w.gid, path))
+        w.group = false;
+    std::erase_if(w.users, [&](unsigned uid) {
+        return uid != running && uid != 0 && !writerReaches(userWho(uid), path);
+    });
+    std::erase_if(w.groups, [&](unsigned gid) { return !groupReaches(gid, path); });
+    if (!w.everyone)
+        return;
+    // A user the system does not know, of no group: the others' rights.
+    Who stranger;
+    stranger.hasUid = true;
+    stranger.uid = uid_t(0xfffffffeu);
+    if (writerReaches(stranger, path))
+        return;
+    // Every user may write the file, but not every user gets to it: those
+    // who do, and are not counted yet, are counted by name.
+    w.everyone = false;
+    for (const KnownUser& user : otherUsers()) {
+        const bool counted = (user.uid == w.owner && w.ownerWrites) ||
+                             (w.group && inGroups(user.who, w.gid)) ||
+                             std::find(w.users.begin(), w.users.end(), user.uid) != w.users.end() ||
+                             std::any_of(w.groups.begin(), w.groups.end(),
+                                         [&](unsigned gid) { return inGroups(user.who, gid); });
+        if (!counted && writerReaches(user.who, path))
+            w.users.push_back(user.uid);
+    }
 }
 
 } // namespace
@@ -1385,21 +1521,36 @@ Writers writersOf(int handle)
     w.everyone = st.st_mode & S_IWOTH;
     if (r.entries.empty()) {
         w.group = st.st_mode & S_IWGRP;
+    } else {
+        // With an access list the group bits are its mask: what the
+        // entries of the file's group, further users and groups give,
+        // within it.
+        const bool mask = st.st_mode & S_IWGRP;
+        for (const Rights::Entry& e : r.entries) {
+            if (!mask || !(e.perm & 2))
+                continue;
+            if (e.tag == kListGroupObj)
+                w.group = true;
+            else if (e.tag == kListUser && e.id != st.st_uid)
+                w.users.push_back(e.id);
+            else if (e.tag == kListGroup)
+                w.groups.push_back(e.id);
+        }
+    }
+    if (onlyRunningUser(w) || !S_ISREG(st.st_mode) || st.st_nlink != 1)
         return w;
-    }
-    // With an access list the group bits are its mask: what the entries
-    // of the file's group, further users and groups give, within it.
-    const bool mask = st.st_mode & S_IWGRP;
-    for (const Rights::Entry& e : r.entries) {
-        if (!mask || !(e.perm & 2))
-            continue;
-        if (e.tag == kListGroupObj)
-            w.group = true;
-        else if (e.tag == kListUser && e.id != st.st_uid)
-            w.users.push_back(e.id);
-        else if (e.tag == kListGroup)
-            w.groups.push_back(e.id);
-    }
+    // The way the file has now, from the root: judged only while that name
+    // still leads to this very file.
+    char way[PATH_MAX];
+    const QByteArray fd = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(handle);
+    const ssize_t size = ::readlink(fd.constData(), way, sizeof way);
+    if (size <= 0 || size >= ssize_t(sizeof way) || way[0] != '/')
+        return w;
+    const QByteArray path(way, size);
+    struct stat there {};
+    if (::stat(path.constData(), &there) != 0 || there.st_dev != st.st_dev || there.st_ino != st.st_ino)
+        return w;
+    limitToReach(w, path);
     return w;
 }
 
@@ -1414,7 +1565,10 @@ Writers joinedWriters(const Writers& first, const Writers& second)
         if (!(w.group && gid == w.gid) && std::find(w.groups.begin(), w.groups.end(), gid) == w.groups.end())
             w.groups.push_back(gid);
     };
-    addUser(second.owner);
+    if (second.ownerWrites && second.owner == w.owner)
+        w.ownerWrites = true;
+    else if (second.ownerWrites)
+        addUser(second.owner);
     for (const unsigned uid : second.users)
         addUser(uid);
     if (second.group)
@@ -1428,7 +1582,7 @@ Writers joinedWriters(const Writers& first, const Writers& second)
 bool onlyRunningUser(const Writers& writers)
 {
     return !writers.group && !writers.everyone && writers.users.empty() && writers.groups.empty() &&
-           writers.owner == ::geteuid();
+           (!writers.ownerWrites || writers.owner == ::geteuid());
 }
 
 bool writersMay(const Writers& writers, const QString& path, Access access)
@@ -1464,24 +1618,21 @@ bool whoMayReadOpened(const Who& who, const QString& path, int handle)
 }
 
 // Who of the writers is meant by one of whoOf's entries, in words.
-QString writerWords(const Writers& writers, size_t index)
+QString writerWords(const Writer& writer)
 {
-    if (index == 0)
-        return userName(writers.owner);
-    size_t at = 1;
-    auto groupWords = [](unsigned gid) {
-        const struct group* entry = ::getgrgid(gid_t(gid));
+    switch (writer.kind) {
+    case Writer::Owner:
+    case Writer::User:
+        return userName(writer.id);
+    case Writer::Group:
+    case Writer::ListGroup: {
+        const struct group* entry = ::getgrgid(gid_t(writer.id));
         return QStringLiteral("jedes Mitglied der Gruppe %1")
-            .arg(entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(gid));
-    };
-    if (writers.group && index == at++)
-        return groupWords(writers.gid);
-    for (const unsigned uid : writers.users)
-        if (index == at++)
-            return userName(uid);
-    for (const unsigned gid : writers.groups)
-        if (index == at++)
-            return groupWords(gid);
+            .arg(entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(writer.id));
+    }
+    case Writer::Everyone:
+        break;
+    }
     return QStringLiteral("jeder Benutzer");
 }
 
@@ -1494,10 +1645,9 @@ namespace {
 template <class May>
 QString firstWriterWhoMayNot(const Writers& writers, const May& may)
 {
-    const std::vector<Who> all = whoOf(writers);
-    for (size_t i = 0; i < all.size(); ++i)
-        if (!may(all[i]))
-            return writerWords(writers, i);
+    for (const Writer& writer : whoOf(writers))
+        if (!may(writer.who))
+            return writerWords(writer);
     return {};
 }
 
@@ -1521,45 +1671,10 @@ QString writerWhoMayNotReplace(const Writers& writers, const QString& path)
     return firstWriterWhoMayNot(writers, [&](const Who& who) { return whoMayReplace(who, path); });
 }
 
-namespace {
-
-// Whether a user other than the running one and root belongs to the group
-// `gid`: as a member it lists, or by having it as his own group.
-bool othersInGroup(gid_t gid)
-{
-    const auto other = [](uid_t uid) { return uid != ::geteuid() && uid != 0; };
-    std::vector<char> buffer(16384);
-    struct group entry {};
-    struct group* found = nullptr;
-    while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 22))
-        buffer.resize(buffer.size() * 2);
-    if (!found)
-        return true; // a group the system cannot tell: as if anyone
-    for (char** member = found->gr_mem; member && *member; ++member) {
-        const struct passwd* user = ::getpwnam(*member);
-        if (!user || other(user->pw_uid))
-            return true;
-    }
-    static std::mutex users;
-    const std::lock_guard<std::mutex> lock(users);
-    ::setpwent();
-    bool any = false;
-    while (const struct passwd* user = ::getpwent())
-        if (user->pw_gid == gid && other(user->pw_uid)) {
-            any = true;
-            break;
-        }
-    ::endpwent();
-    return any;
-}
-
-} // namespace
-
 QString writerBesidesRunningUser(const Writers& writers)
 {
-    const std::vector<Who> all = whoOf(writers);
-    for (size_t i = 0; i < all.size(); ++i) {
-        const Who& who = all[i];
+    for (const Writer& writer : whoOf(writers)) {
+        const Who& who = writer.who;
         // An owner that could not be told (writersOf) is left to the
         // "every user" that comes with it.
         if (who.root || (who.hasUid && (who.uid == ::geteuid() || who.uid == uid_t(-1))))
@@ -1568,7 +1683,7 @@ QString writerBesidesRunningUser(const Writers& writers)
         // files are his group's to write) adds no one.
         if (!who.hasUid && who.groups.size() == 1 && !othersInGroup(who.groups.front()))
             continue;
-        return writerWords(writers, i);
+        return writerWords(writer);
     }
     return {};
 }
@@ -1579,12 +1694,11 @@ int openNamedToRead(const Writers& namedBy, const QString& path, int* handle)
     if (const int error = openToRead(path, &fd); error != 0)
         return error;
     if (!onlyRunningUser(namedBy)) {
-        const std::vector<Who> all = whoOf(namedBy);
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (!whoMayReadOpened(all[i], path, fd)) {
+        for (const Writer& writer : whoOf(namedBy)) {
+            if (!whoMayReadOpened(writer.who, path, fd)) {
                 ::close(fd);
                 lastNamed.path = path;
-                lastNamed.who = writerWords(namedBy, i);
+                lastNamed.who = writerWords(writer);
                 return kBeyondWriters;
             }
         }

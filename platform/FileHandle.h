@@ -254,8 +254,15 @@ bool userMay(unsigned uid, const QString& path, Access access);
 // all (root could write anything, and may do anything anyway). A record
 // found in a shared folder directs only what each of them could have done:
 // its content may be any of theirs.
+//
+// Only those who can get to the file count: a user or a group whose way
+// to it a folder closes (a file 0666 in a home 0700 of its user) writes
+// nothing there, and a group counts only where a user beside the running
+// one (and root) belongs to it - the private group of a user at umask 002
+// adds no one (see writersOf).
 struct Writers {
     unsigned owner = 0;
+    bool ownerWrites = true; // the owner can get to the file and write it
     bool group = false;    // the members of the group `gid` may write it
     unsigned gid = 0;
     bool everyone = false; // every user may write it (also: cannot tell)
@@ -266,7 +273,14 @@ struct Writers {
 // names that a script named): each of the users who could have written
 // either of them.
 Writers joinedWriters(const Writers& first, const Writers& second);
-// The writers of the open file `handle` (by its owner and rights now).
+// The writers of the open file `handle` (by its owner and rights now), as
+// the system would let them at it: each of them - the owner, each user of
+// its group, of its access list, every user - counts only where the
+// folders on the file's way from the root let that user pass and the file
+// lets him write, and a group only by a user other than the running one
+// and root (by the group file, or as his own group). Where the file's way
+// cannot be told (it has been removed, or has further names), the rights
+// of the file alone decide.
 Writers writersOf(int handle);
 // Only the running user could have written it (its own file, no one
 // else's rights let others write it).

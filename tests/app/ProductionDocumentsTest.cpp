@@ -350,6 +350,8 @@ TEST_F(ProductionTest, AnExternalProgramStartsOnlyFromASettingsFileNoOneElseMayW
     Program().MainIniPath = home.file("QUORIX.INI");
     const QString script = fakeProgram("export.sh", 0);
     program("ExportProgramm", script);
+    // Every user gets to the settings file and may write it.
+    ASSERT_TRUE(testsupport::chmodPath(home.path(), 0755));
     ASSERT_TRUE(testsupport::chmodPath(home.file("QUORIX.INI"), 0646));
     EXPECT_EQ(RunExternalExport(QString()), -1);
     EXPECT_FALSE(QFile::exists(home.file("args.txt")));

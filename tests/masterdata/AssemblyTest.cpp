@@ -847,6 +847,8 @@ TEST_F(AssemblyTest, APictureOrALibraryNamedInAnotherUsersFileIsReadOnlyWhereTha
     if (!other.available())
         GTEST_SKIP() << other.skipReason().toStdString();
     TAssemblyWorkspace& w = AssemblyWorkspace();
+    // The other user gets to the folder where his files lie.
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
     testsupport::TempHome closed;
     ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0700), 0);
     QImage secret(8, 8, QImage::Format_RGB32);

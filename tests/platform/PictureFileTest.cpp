@@ -117,7 +117,7 @@ TEST(PictureFile, ANameInAFileOfAnotherUserLeadsOnlyWhereThatUserMayRead)
         bool privateRead; // the private picture is read
         QString named;    // who the words name
     } cases[] = {{"PDF.INI", false, other.name()},
-                 {"ALLE.INI", false, QStringLiteral("jedes Mitglied der Gruppe")},
+                 {"ALLE.INI", false, QStringLiteral("jeder Benutzer")},
                  {"EIGEN.INI", true, QString()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.namingFile);

@@ -48,7 +48,7 @@ TEST(SettingsOrigin, AFolderASettingNamesTakesOutputsOnlyWhereEveryWriterOfItsFi
         const char* namingFile;
         QString named; // who the words name; empty: every folder is taken
     } files[] = {{"FREMD.INI", other.name()},
-                 {"ALLE.INI", QStringLiteral("jedes Mitglied der Gruppe")},
+                 {"ALLE.INI", QStringLiteral("jeder Benutzer")},
                  {"EIGEN.INI", QString()}};
     const struct {
         QString folder;

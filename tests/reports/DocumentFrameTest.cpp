@@ -459,6 +459,8 @@ TEST_F(DocumentFrameTest, APictureNamedInAnotherUsersPdfIniIsReadOnlyWhereThatUs
     const testsupport::OtherUser other;
     if (!other.available())
         GTEST_SKIP() << other.skipReason().toStdString();
+    // The other user gets to the folder where his file lies.
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
     testsupport::TempHome closed;
     ASSERT_EQ(::chmod(QFile::encodeName(closed.path()).constData(), 0700), 0);
     QImage picture(300, 30, QImage::Format_RGB32);

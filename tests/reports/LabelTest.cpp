@@ -698,6 +698,8 @@ TEST_F(LabelTest, APictureNamedInAnotherUsersLabelFileIsReadOnlyWhereThatUserMay
     const testsupport::OtherUser other;
     if (!other.available())
         GTEST_SKIP() << other.skipReason().toStdString();
+    // The other user gets to the folder where his file lies.
+    ASSERT_TRUE(testsupport::chmodPath(home.path(), 0755));
     // A placeholder reads "_" as a blank: a folder without one.
     QTemporaryDir closed(QDir::tempPath() + "/privat-XXXXXX");
     ASSERT_TRUE(closed.isValid());

@@ -186,6 +186,34 @@ bool OtherUser::share(const QString& folder)
     return ok;
 }
 
+OtherUser OtherUser::inPrivateGroup() const
+{
+    OtherUser user = *this;
+    if (!available_)
+        return user;
+    std::vector<gid_t> owned;
+    ::setpwent();
+    while (const struct passwd* entry = ::getpwent())
+        owned.push_back(entry->pw_gid);
+    ::endpwent();
+    bool found = false;
+    ::setgrent();
+    while (const struct group* entry = ::getgrent()) {
+        const bool members = entry->gr_mem && *entry->gr_mem;
+        if (entry->gr_gid != 0 && !members && std::find(owned.begin(), owned.end(), entry->gr_gid) == owned.end()) {
+            user.gid_ = entry->gr_gid;
+            found = true;
+            break;
+        }
+    }
+    ::endgrent();
+    if (!found) {
+        user.available_ = false;
+        user.skipReason_ = QStringLiteral("the system has no group that no user belongs to");
+    }
+    return user;
+}
+
 bool OtherUser::become() const
 {
     return available_ && ::setgroups(0, nullptr) == 0 && ::setgid(gid_) == 0 && ::setuid(uid_) == 0;

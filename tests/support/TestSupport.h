@@ -65,6 +65,11 @@ public:
     // by a workshop is set up (files the program makes later are its own
     // business).
     static bool share(const QString& folder);
+    // The same user as a user with a group of his own would be (a Debian
+    // user made with his private group): his processes run with a group of
+    // the system that no other user belongs to (no member listed, no one's
+    // own group). Not available where the system has no such group.
+    OtherUser inPrivateGroup() const;
     // In a child process (after fork): becomes the user; false when the
     // system refused.
     bool become() const;
