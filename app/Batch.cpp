@@ -100,6 +100,8 @@ struct RunFiles {
     // run that did not end): it is not optimised or booked again, and it is
     // saved at its own name only.
     QString finishing;
+    // The script's lines, all of them.
+    QStringList script;
     // The script's lines after the line running now, and the number of the
     // first of them.
     QStringList linesAfter;
@@ -295,6 +297,57 @@ QString bookedListText(const bookedlists::Booked& b)
                           "Ordner nehmen; soll sie doch ein zweites Mal verbucht werden, die Aufzeichnung %4 löschen.")
         .arg(list, b.time.isEmpty() ? QString() : QStringLiteral("am %1 ").arg(b.time), order,
              QDir::toNativeSeparators(b.record));
+}
+
+// A run that fails after its booking leaves each list it booked in its
+// folder, for a rerun to end the job without booking it again (see the
+// import); the bytes it booked go into the archive now, so that they are
+// kept whatever comes to stand at the list's name before that rerun. A list
+// whose bytes the archive holds already is left as it is.
+void keepBookedBytes()
+{
+    for (const booking::BookedList& list : std::as_const(runFiles().toArchive)) {
+        const QString order = runFiles().bookedAs.value(list.file);
+        const std::shared_ptr<QFile> held = runFiles().held.value(list.file);
+        if (order.isEmpty() || !held || list.digest.isEmpty())
+            continue;
+        const std::optional<bookedlists::Booked> booked = bookedlists::Find(list);
+        if (booked && !booked->archivedCopy.isEmpty() &&
+            bookedlists::ListOnDisk(booked->archivedCopy).digest == list.digest)
+            continue;
+        // The copy is noted in the list's record, or the rerun that ends the
+        // job would archive the list a second time: a record that cannot
+        // take the note gets no copy.
+        QString why;
+        if (!booked || booked->pending)
+            why = QStringLiteral("die Liste ist nicht als verbucht aufgezeichnet.");
+        else if (const QString hindrance = atomicfile::writeHindrance(booked->record); !hindrance.isEmpty())
+            why = hindrance;
+        QString copy;
+        if (why.isEmpty())
+            why = CopyListIntoArchive(list.file, ListAsRead{held->handle(), list.digest}, &copy);
+        if (!why.isEmpty()) {
+            const QString text = QStringLiteral("Der Auftrag %1 wurde verbucht; die verbuchte Liste %2 kann nicht ins "
+                                                "Archiv kopiert werden: %3")
+                                     .arg(QDir::toNativeSeparators(order), QDir::toNativeSeparators(list.file), why);
+            logLine(QStringLiteral("FEHLER: ") + text);
+            AddOrderErrorLine(BatchErrors, text);
+            continue;
+        }
+        if (copy.isEmpty())
+            continue; // no archive
+        if (QString error; !bookedlists::NoteArchivedCopy(list, copy, &error)) {
+            logLine(QStringLiteral("FEHLER: ") + error);
+            AddOrderErrorLine(BatchErrors, error);
+        }
+        logLine(QStringLiteral("Hinweis: Der Auftrag %1 wurde verbucht, der Ablauf endet aber mit Fehlern: die Liste %2 "
+                               "bleibt in ihrem Ordner, damit ein neuer Ablauf ihn beendet; die verbuchte Fassung steht "
+                               "als %3 im Archiv.")
+                    .arg(QDir::toNativeSeparators(order), QDir::toNativeSeparators(list.file),
+                         QDir::toNativeSeparators(copy)));
+    }
+    runFiles().held.clear();
+    runFiles().archiveFolders.clear();
 }
 
 // The steps of a run after which it may be cut off: each line done, the
@@ -591,24 +644,147 @@ QString OrderNumberRefusal(const QString& number)
     return {};
 }
 
-// Commands that take no argument: one given with them is named, as a line
-// that is no command is, and the command runs as it stands.
-bool takesNoArgument(const QString& command)
+// What a command takes after its "=".
+enum class Takes {
+    Nothing,  // no argument
+    Name,     // a name it cannot do without
+    Text,     // anything, also nothing
+    Seconds,  // a number of seconds, none for "until OK"
+    LogName,  // the log's name, on the first line only
+};
+
+// The commands of a script and what each takes: the one list the run
+// dispatches by and judges its lines by.
+const QHash<QString, Takes>& scriptCommands()
 {
-    static const QStringList commands{QStringLiteral("OPTIMIEREN"),      QStringLiteral("SPEICHERN"),
-                                      QStringLiteral("PDF SCHNITTPLAN"), QStringLiteral("PDF MENGENLISTE"),
-                                      QStringLiteral("PDF STATISTIK"),   QStringLiteral("VERBUCHEN"),
-                                      QStringLiteral("ENDE")};
-    return commands.contains(command);
+    static const QHash<QString, Takes> commands{
+        {QStringLiteral("LOGFILE"), Takes::LogName},
+        {QStringLiteral("ÖFFNEN"), Takes::Name},
+        {QStringLiteral("AUFTRAGSNUMMER"), Takes::Text},
+        {QStringLiteral("CSV_DATEI"), Takes::Text},
+        {QStringLiteral("IMPORT IMP"), Takes::Name},
+        {QStringLiteral("OPTIMIEREN"), Takes::Nothing},
+        {QStringLiteral("SPEICHERN"), Takes::Nothing},
+        {QStringLiteral("MELDUNG"), Takes::Text},
+        {QStringLiteral("EXPORT CSV"), Takes::Name},
+        {QStringLiteral("EXPORT TEILELISTE"), Takes::Name},
+        {QStringLiteral("EXPORT PLATTENLISTE"), Takes::Name},
+        {QStringLiteral("EXPORT DXF"), Takes::Text},
+        {QStringLiteral("EXPORT JPG"), Takes::Text},
+        {QStringLiteral("EXPORT ALTENDORF"), Takes::Name},
+        {QStringLiteral("EXPORT HOLZMA"), Takes::Name},
+        {QStringLiteral("PDF DIR"), Takes::Text},
+        {QStringLiteral("PDF SCHNITTPLAN"), Takes::Nothing},
+        {QStringLiteral("PDF MENGENLISTE"), Takes::Nothing},
+        {QStringLiteral("PDF STATISTIK"), Takes::Nothing},
+        {QStringLiteral("PDF PLATTENBEDARF"), Takes::Text},
+        {QStringLiteral("VERBUCHEN"), Takes::Nothing},
+        {QStringLiteral("DATEI KOPIEREN"), Takes::Name},
+        {QStringLiteral("WARTEN"), Takes::Seconds},
+        {QStringLiteral("ENDE"), Takes::Nothing},
+    };
+    return commands;
+}
+
+// What a line that is not written as its command takes it does.
+enum class Verdict {
+    Runs,     // as written
+    Ignored,  // the line runs without its argument
+    Skipped,  // the line does nothing
+    Fails,    // the line fails
+};
+struct LineJudgement {
+    Verdict verdict = Verdict::Runs;
+    QString caption; // the error the line is named with, empty when it runs as written
+    QString detail;
+};
+
+// How the line `line` (with its argument `argument` as it will run, the
+// placeholders replaced) runs; `first`: it is the script's first command.
+// The one judge of a line: the run asks it before each line it runs, and a
+// booking asks it for every line of the script before it books.
+LineJudgement judgeScriptLine(const QString& line, const QString& argument, bool first)
+{
+    LineJudgement j;
+    if (IsScriptComment(line))
+        return j;
+    const BatchScriptLine parsed = ParseScriptLine(line);
+    const auto named = [&](Verdict verdict, const QString& caption, const QString& detail) {
+        j.verdict = verdict;
+        j.caption = caption;
+        j.detail = detail;
+        return j;
+    };
+    const auto found = scriptCommands().constFind(parsed.command);
+    // A line that names no command does nothing, but is named: the run did
+    // not do what its script says.
+    if (found == scriptCommands().cend())
+        return named(Verdict::Skipped, QStringLiteral("Unbekannter Befehl:"), line);
+    switch (*found) {
+    case Takes::Nothing:
+        // One given is named, and the command runs as it stands.
+        if (!parsed.argument.isEmpty())
+            return named(Verdict::Ignored, QStringLiteral("Unbekanntes Argument:"),
+                         QStringLiteral("%1 (%2 nimmt kein Argument; die Zeile läuft ohne es)").arg(line, parsed.command));
+        break;
+    case Takes::Name:
+        if (parsed.argument.trimmed().isEmpty())
+            return named(Verdict::Fails, QStringLiteral("Argument fehlt:"),
+                         QStringLiteral("%1 (%2 braucht einen Namen nach \"=\")").arg(line, parsed.command));
+        break;
+    case Takes::Text:
+        break;
+    case Takes::Seconds: {
+        // A number of seconds, 0 (or none) for "until OK": anything else
+        // is named and waits for nothing.
+        const QString given = argument.trimmed();
+        const int seconds = given.isEmpty() ? 0 : ParseInt(given, -1);
+        if (seconds != (given.isEmpty() ? 0 : ParseInt(given, -2)) || seconds < 0)
+            return named(Verdict::Skipped, QStringLiteral("Unbekanntes Argument:"),
+                         QStringLiteral("%1 (WARTEN nimmt eine Zahl von Sekunden, 0 für \"bis OK\"; es wird nicht "
+                                        "gewartet)")
+                             .arg(line));
+        break;
+    }
+    case Takes::LogName:
+        // The log is named by the first line alone: a later one changes
+        // nothing, and says so.
+        if (!first)
+            return named(Verdict::Skipped, QStringLiteral("LOGFILE nicht in der ersten Zeile:"),
+                         QStringLiteral("%1 (nur die erste Zeile eines Ablaufs benennt das Protokoll; diese Zeile "
+                                        "ändert nichts)")
+                             .arg(line));
+        // A name that is empty (or a placeholder that leaves nothing) is
+        // no "N": the log goes where it goes by default.
+        if (argument.trimmed().isEmpty())
+            return named(Verdict::Skipped, QStringLiteral("LOGFILE ohne Dateinamen:"),
+                         QStringLiteral("das Protokoll wird in %1 geschrieben").arg(QStringLiteral("QUORIX.LOG")));
+        return named(Verdict::Skipped, QString(), QString());
+    }
+    return j;
+}
+
+// The lines of the script that will not run as they are written, each with
+// its number and why: judged as the run judges them when it comes to them.
+QStringList scriptLineFaults(const QStringList& lines)
+{
+    QStringList faults;
+    const auto firstLine = std::find_if_not(lines.begin(), lines.end(), IsScriptComment);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const QString argument = ParseScriptLine(line).argument;
+        const LineJudgement j = judgeScriptLine(
+            line, argument.isEmpty() ? argument : ReplaceBatchPlaceholders(argument), i == firstLine - lines.begin());
+        if (!j.caption.isEmpty())
+            faults << QStringLiteral("Zeile %1 (%2): %3 %4").arg(i + 1).arg(line.trimmed(), j.caption, j.detail);
+    }
+    return faults;
 }
 
 bool runCommand(const QString& command, const QString& argument, const QString& line)
 {
     BatchState& b = Batch();
     OrderModel& order = Order();
-    if (takesNoArgument(command) && !ParseScriptLine(line).argument.isEmpty())
-        ReportOrderError(QStringLiteral("Unbekanntes Argument:"),
-                         QStringLiteral("%1 (%2 nimmt kein Argument; die Zeile läuft ohne es)").arg(line, command));
     if (command == QStringLiteral("ÖFFNEN")) {
         if (!DiskFileExists(argument)) {
             // Something that is no file at the name (a folder, a pipe) is
@@ -1010,6 +1186,16 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             }
             runFiles().archiveFolders.push_back(std::move(folders));
         }
+        // Every line of the script runs as it is written: a run that books
+        // and then meets a line that fails ends with errors, its booked list
+        // left in its folder. Each is named with its number.
+        if (const QStringList faults = scriptLineFaults(runFiles().script); !faults.isEmpty()) {
+            ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"),
+                             QStringLiteral("Zeilen dieses Ablaufs laufen nicht so, wie sie geschrieben sind; es wird "
+                                            "nichts verbucht.") +
+                                 CrLf + faults.join(CrLf));
+            return false;
+        }
         // What the booking and the lines after it write for this order must
         // be writable before anything is booked: a run that books and then
         // cannot write its outputs leaves a booked order half done.
@@ -1094,17 +1280,6 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return copied;
     }
     if (command == QLatin1String("WARTEN")) {
-        // A number of seconds, 0 (or none) for "until OK": anything else
-        // is named and waits for nothing.
-        const QString given = argument.trimmed();
-        const int seconds = given.isEmpty() ? 0 : ParseInt(given, -1);
-        if (seconds != (given.isEmpty() ? 0 : ParseInt(given, -2)) || seconds < 0) {
-            ReportOrderError(QStringLiteral("Unbekanntes Argument:"),
-                             QStringLiteral("%1 (WARTEN nimmt eine Zahl von Sekunden, 0 für \"bis OK\"; es wird nicht "
-                                            "gewartet)")
-                                 .arg(line));
-            return true;
-        }
         WaitSeconds(argument);
         return true;
     }
@@ -1117,9 +1292,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             BatchHooks().CloseMainWindow();
         return true;
     }
-    // A line that names no command does nothing, but is named: the run did
-    // not do what its script says. (Empty lines and comments never get here.)
-    ReportOrderError(QStringLiteral("Unbekannter Befehl:"), line);
+    // Every command of the list is run above; the judge of the line has
+    // named any other.
     return true;
 }
 
@@ -1463,6 +1637,7 @@ bool RunBatchScript(const QString& scriptFile)
         return false;
     }
     runFiles() = RunFiles();
+    runFiles().script = lines;
     BatchErrors.clear();
     b.ProgressText = QStringLiteral("Automatischer Programmablauf") + CrLf + QString(47, QLatin1Char('=')) + CrLf;
 
@@ -1735,11 +1910,14 @@ bool RunBatchScript(const QString& scriptFile)
         const qsizetype exportsBefore = WrittenExportFiles().size();
         bool ok = true;
         try {
-            if (command == QLatin1String("LOGFILE")) {
-                if (i == firstCommand && logNameMissing)
-                    ReportOrderError(QStringLiteral("LOGFILE ohne Dateinamen:"),
-                                     QStringLiteral("das Protokoll wird in %1 geschrieben").arg(b.LogFile));
-            } else {
+            // A line not written as its command takes it is named; it runs
+            // as the judge of lines says.
+            const LineJudgement judged = judgeScriptLine(line, argument, i == firstCommand);
+            if (!judged.caption.isEmpty())
+                ReportOrderError(judged.caption, judged.detail);
+            if (judged.verdict == Verdict::Fails) {
+                ok = false;
+            } else if (judged.verdict != Verdict::Skipped) {
                 runFiles().linesAfter = lines.mid(i + 1);
                 runFiles().firstAfter = i + 2;
                 ok = runCommand(command, argument, line);
@@ -1823,8 +2001,14 @@ bool RunBatchScript(const QString& scriptFile)
             QString archivedAs;
             QString stays;
             const std::shared_ptr<QFile> held = runFiles().held.value(list.file);
+            // A run that failed after booking it put its bytes into the
+            // archive already: the list only leaves its folder.
+            const std::optional<bookedlists::Booked> record =
+                list.digest.isEmpty() ? std::nullopt : bookedlists::Find(list);
             const ListAsRead asRead{held ? held->handle() : -1, list.digest};
-            if (!ArchiveImportedFile(list.file, false, &archivedAs, nullptr, held ? &asRead : nullptr, &stays)) {
+            const QString archivedCopy = record ? record->archivedCopy : QString();
+            if (!ArchiveImportedFile(list.file, false, &archivedAs, nullptr, held ? &asRead : nullptr, &stays,
+                                     archivedCopy)) {
                 // The booking stands: whoever reads the error must not take
                 // the run for one that booked nothing.
                 if (const QString order = runFiles().bookedAs.value(list.file); !order.isEmpty()) {
@@ -1850,6 +2034,10 @@ bool RunBatchScript(const QString& scriptFile)
                 }
             } else if (archivedAs.isEmpty()) {
                 continue;
+            } else if (archivedAs == archivedCopy) {
+                logLine(QStringLiteral("Liste aus ihrem Ordner genommen: %1 (die verbuchte Fassung steht schon als %2 "
+                                       "im Archiv)")
+                            .arg(QDir::toNativeSeparators(list.file), QDir::toNativeSeparators(archivedAs)));
             } else {
                 logLine(QStringLiteral("Liste archiviert: %1 -> %2")
                             .arg(QDir::toNativeSeparators(list.file), QDir::toNativeSeparators(archivedAs)));
@@ -1861,6 +2049,8 @@ bool RunBatchScript(const QString& scriptFile)
         runFiles().held.clear();
         runFiles().archiveFolders.clear();
         batchStep();
+    } else {
+        keepBookedBytes();
     }
     if (BatchErrors.size() > errorsBeforeEnd)
         BatchErrors.insert(errorsBeforeEnd, QStringLiteral("Fehler am Ende des Ablaufs:") + CrLf);

@@ -14,6 +14,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "reports/DocumentFrame.h"
+#include "reports/QuantityListDocument.h"
 #include "reports/Services.h"
 #include "workspace/BatchState.h"
 #include "workspace/OrderModel.h"
@@ -228,11 +229,15 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
                         pages << &form.SchnittplanProfile;
                 } else if (parsed.command == QLatin1String("PDF STATISTIK")) {
                     pages << &form.Statistik;
-                } else {
+                } else if (parsed.command == QLatin1String("PDF MENGENLISTE")) {
                     pages << &form.Mengenliste;
                 }
                 for (const TPRPage* page : std::as_const(pages))
                     look(QDir(place.folder).absoluteFilePath(DocumentFileName(*page)), false, forLine, documentsByScript);
+                // The board demand has a name of its own, made of the line's.
+                if (parsed.command == QLatin1String("PDF PLATTENBEDARF"))
+                    look(QDir(place.folder).absoluteFilePath(PlanningSummaryFileName(argument)), false, forLine,
+                         documentsByScript);
                 // The plans of single boards: a file for every board, numbered
                 // on from the counter in the PDF folder, which is then
                 // replaced by the number after the last.

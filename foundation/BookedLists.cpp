@@ -54,6 +54,7 @@ std::optional<Booked> readRecord(const QString& path)
     b.bookingId = o.value(QStringLiteral("buchung")).toString();
     b.time = o.value(QStringLiteral("zeit")).toString();
     b.record = path;
+    b.archivedCopy = o.value(QStringLiteral("archivkopie")).toString();
     if (b.list.file.isEmpty() || b.list.digest.isEmpty())
         return std::nullopt;
     return b;
@@ -147,6 +148,30 @@ QList<Booked> OfOrder(const QString& orderFile)
             found << *b;
     }
     return found;
+}
+
+bool NoteArchivedCopy(const booking::BookedList& list, const QString& copy, QString* error)
+{
+    const QString path = recordPath(list);
+    QByteArray bytes;
+    QJsonObject o;
+    if (const std::optional<Booked> b = readRecord(path); b && sameList(b->list, list) &&
+                                                          filehandle::readFile(path, bytes) == 0)
+        o = QJsonDocument::fromJson(bytes).object();
+    if (o.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Die verbuchte Liste %1 hat keine Aufzeichnung %2, in der ihre Kopie im Archiv "
+                                    "vermerkt werden kann.")
+                         .arg(QDir::toNativeSeparators(list.file), QDir::toNativeSeparators(path));
+        return false;
+    }
+    o.insert(QStringLiteral("archivkopie"), copy);
+    const atomicfile::WriteResult written =
+        atomicfile::replaceShared(path, QJsonDocument(o).toJson(QJsonDocument::Indented));
+    if (!written && error)
+        *error = QStringLiteral("Die Aufzeichnung der verbuchten Liste %1 kann nicht geschrieben werden: %2")
+                     .arg(QDir::toNativeSeparators(list.file), written.reason);
+    return written.ok;
 }
 
 bool Forget(const booking::BookedList& list, QString* error)

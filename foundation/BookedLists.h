@@ -51,6 +51,7 @@ struct Booked {
     QString time;        // when it was booked, "dd.MM.yyyy HH:mm:ss" (empty: unknown)
     QString record;      // the record that says so (a list record or a booking record)
     bool pending = false; // the booking's record still stands: the booking is cut off or not yet finished
+    QString archivedCopy; // the archive file that holds a copy of the booked bytes (empty: none)
 };
 // The record of this list (the same file with the same bytes) when it was
 // booked: in a list record, or in the record of a booking that still stands.
@@ -58,6 +59,11 @@ std::optional<Booked> Find(const booking::BookedList& list);
 // The lists recorded as booked with the order `orderFile` (absolute) whose
 // records still stand: their jobs are not finished.
 QList<Booked> OfOrder(const QString& orderFile);
+// Notes in the list's record that the archive holds a copy of its booked
+// bytes as `copy`, put there by a run that failed after its booking. False,
+// with the reason in German, when there is no record of the list or it
+// cannot be written.
+bool NoteArchivedCopy(const booking::BookedList& list, const QString& copy, QString* error);
 // The list has left its folder (archived): its record goes. False, with the
 // reason, when the record cannot be removed.
 bool Forget(const booking::BookedList& list, QString* error);

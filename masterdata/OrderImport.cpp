@@ -790,6 +790,35 @@ QString copyIntoArchive(const QByteArray& bytes, mode_t mode, const QString& nam
         .arg(QDir::toNativeSeparators(folder), name, archiveName(name, kArchiveNames));
 }
 
+// The archive folder and the folder of `source`, taken into `held` as
+// archiveFolderRefusal takes them (its reason when it refuses), with the
+// copies a run cut off left in the archive removed (or named), in a batch
+// run's log.
+QString takeArchiveFolders(const QString& folder, const QString& source, ArchiveFolders& held)
+{
+    if (const QString refusal = archiveFolderRefusal(folder, source, held); !refusal.isEmpty())
+        return refusal;
+    QStringList notes;
+    removeLeftCopies(held.archive.handle(), folder, notes);
+    if (Program().BatchRunning)
+        for (const QString& note : std::as_const(notes))
+            WriteBatchLogLine(QStringLiteral("Hinweis: ") + note);
+    return {};
+}
+
+// The archive folder `folder`, held open as `archive`, holds the file
+// `copy` (a file of that folder) with the bytes of digest `digest`.
+bool archiveHolds(int archive, const QString& folder, const QString& copy, const QByteArray& digest)
+{
+    if (QDir::cleanPath(QFileInfo(copy).absolutePath()) != QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
+        return false;
+    OwnHandle opened;
+    if (filehandle::openToReadAt(archive, QFileInfo(copy).fileName(), &opened.fd) != 0)
+        return false;
+    QByteArray bytes;
+    return readHandle(opened.fd, bytes) == 0 && digest::sha256(bytes) == digest;
+}
+
 // Moves the file into the archive folder `folder` under its name, or the
 // first free name after it; never over a file there. Both the archive and
 // the list's folder are the ones `held` holds open: a folder renamed away
@@ -805,7 +834,7 @@ QString copyIntoArchive(const QByteArray& bytes, mode_t mode, const QString& nam
 // program put at the name since stays too, and the file read, held open by
 // the caller, goes into the archive by a copy of its bytes.
 Archived moveIntoArchive(const QString& source, const QString& folder, const ArchiveFolders& held,
-                         const ListAsRead* asRead, int tries = 2)
+                         const ListAsRead* asRead, const QString& archivedCopy, int tries = 2)
 {
     Archived out;
     const int archive = held.archive.handle();
@@ -827,6 +856,27 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
                                        "bleibt für den nächsten Ablauf in ihrem Ordner. Die eingelesene Fassung ist nicht "
                                        "mehr vorhanden.")
                             .arg(native);
+            return out;
+        }
+        // The archive holds these very bytes already (put there by an
+        // earlier run that booked the list and failed): the list leaves its
+        // folder without a second copy.
+        if (const QString& copy = archivedCopy; !copy.isEmpty() && archiveHolds(archive, folder, copy, asRead->digest)) {
+            out.target = copy;
+            if (!sameFileAt(drop, name, asRead->handle)) {
+                out.stays = QStringLiteral("Unter dem Namen der Liste %1 steht seit dem Einlesen eine andere Datei; sie "
+                                           "wird nicht archiviert und bleibt für den nächsten Ablauf in ihrem Ordner. "
+                                           "Die eingelesene Liste steht als %2 im Archiv.")
+                                .arg(native, QDir::toNativeSeparators(copy));
+                return out;
+            }
+            if (::unlinkat(drop, QFile::encodeName(name).constData(), 0) != 0) {
+                out.reason = QStringLiteral("%1 steht als %2 im Archiv, kann aber nicht aus ihrem Ordner entfernt "
+                                            "werden: %3")
+                                 .arg(native, QDir::toNativeSeparators(copy), systemReason(errno));
+                return out;
+            }
+            filehandle::syncFolderAt(drop);
             return out;
         }
         if (!sameFileAt(drop, name, asRead->handle)) {
@@ -916,7 +966,7 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
                 return out;
             }
             if (tries > 1) {
-                Archived again = moveIntoArchive(source, folder, held, asRead, tries - 1);
+                Archived again = moveIntoArchive(source, folder, held, asRead, archivedCopy, tries - 1);
                 again.notes = out.notes + again.notes;
                 return again;
             }
@@ -976,14 +1026,9 @@ QString ArchiveHindrance(const QString& file, ArchiveFolders* keep)
         return QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(source));
     ArchiveFolders local;
     ArchiveFolders& held = keep ? *keep : local;
-    if (const QString refusal = archiveFolderRefusal(folder, source, held); !refusal.isEmpty())
-        return refusal;
     // Copies a run cut off left there take room the list needs.
-    QStringList notes;
-    removeLeftCopies(held.archive.handle(), folder, notes);
-    if (Program().BatchRunning)
-        for (const QString& note : std::as_const(notes))
-            WriteBatchLogLine(QStringLiteral("Hinweis: ") + note);
+    if (const QString refusal = takeArchiveFolders(folder, source, held); !refusal.isEmpty())
+        return refusal;
     if (::faccessat(held.archive.handle(), ".", W_OK | X_OK, 0) != 0)
         return QStringLiteral("In den Archivordner %1 kann nicht geschrieben werden: %2.")
             .arg(QDir::toNativeSeparators(folder), systemReason(errno));
@@ -1009,7 +1054,7 @@ QString ArchiveHindrance(const QString& file, ArchiveFolders* keep)
 }
 
 bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs, QString* why, const ListAsRead* asRead,
-                         QString* stays)
+                         QString* stays, const QString& archivedCopy)
 {
     const QString folder = archiveFolder();
     if (folder.isEmpty())
@@ -1026,7 +1071,7 @@ bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs, QSt
     else if (const QString refusal = archiveFolderRefusal(folder, source, held); !refusal.isEmpty())
         reason = refusal;
     else
-        reason = (archived = moveIntoArchive(source, folder, held, asRead)).reason;
+        reason = (archived = moveIntoArchive(source, folder, held, asRead, archivedCopy)).reason;
     if (Program().BatchRunning)
         for (const QString& note : std::as_const(archived.notes))
             WriteBatchLogLine(QStringLiteral("Hinweis: ") + note);
@@ -1051,6 +1096,32 @@ bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs, QSt
     }
     platform::showMessage(QStringLiteral("Datei kann nicht archiviert werden!\r\n") + reason);
     return false;
+}
+
+QString CopyListIntoArchive(const QString& file, const ListAsRead& asRead, QString* archivedAs)
+{
+    const QString folder = archiveFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString source = ToDiskPath(SplitSheetSuffix(file));
+    const QString native = QDir::toNativeSeparators(source);
+    ArchiveFolders held;
+    if (const QString refusal = takeArchiveFolders(folder, source, held); !refusal.isEmpty())
+        return refusal;
+    QByteArray bytes;
+    struct stat st {};
+    if (const int e = readHandle(asRead.handle, bytes); e != 0 || ::fstat(asRead.handle, &st) != 0)
+        return QStringLiteral("%1 kann nicht gelesen werden: %2").arg(native, systemReason(e != 0 ? e : errno));
+    if (digest::sha256(bytes) != asRead.digest)
+        return QStringLiteral("Die Liste %1 wurde nach dem Einlesen geändert; die eingelesene Fassung ist nicht mehr "
+                              "vorhanden.")
+            .arg(native);
+    QString target;
+    const QString reason =
+        copyIntoArchive(bytes, st.st_mode & 0777, QFileInfo(source).fileName(), held.archive.handle(), folder, native, &target);
+    if (reason.isEmpty() && archivedAs)
+        *archivedAs = target;
+    return reason;
 }
 
 // --- the grid -------------------------------------------------------------------

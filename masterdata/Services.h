@@ -172,12 +172,25 @@ int ShowImportDialog(TImportData& data);
 // copy of its bytes. Either is no failure: `stays` says what stayed and
 // why. Copies a run cut off left in the archive folder on the way in are
 // removed (this user's) or named (another's), in a batch run's log.
+//
+// `archivedCopy` (with `asRead`): the archive file a copy of the bytes read
+// was put into before (CopyListIntoArchive). While it still holds those
+// bytes, the list only leaves its folder, and `archivedAs` gets that file.
 struct ListAsRead {
     int handle = -1;
     QByteArray digest;
 };
 bool ArchiveImportedFile(const QString& file, bool ask, QString* archivedAs = nullptr, QString* why = nullptr,
-                         const ListAsRead* asRead = nullptr, QString* stays = nullptr);
+                         const ListAsRead* asRead = nullptr, QString* stays = nullptr,
+                         const QString& archivedCopy = QString());
+// Puts a copy of the bytes an import read of the list `file` (`asRead`,
+// the file held open by the caller) into the archive, under the first free
+// name after the list's, as ArchiveImportedFile would; the list stays in its
+// folder. For a list that was booked by a run that fails after its booking:
+// the bytes booked are kept whatever comes to stand at the list's name.
+// Empty, with the file in the archive in `archivedAs` (empty when no
+// archive is set), or the reason in German.
+QString CopyListIntoArchive(const QString& file, const ListAsRead& asRead, QString* archivedAs);
 // Gives the file `path` the first free name beside it after its own
 // ("K1 (2).WOP", "K1 (3).WOP", ..., as the archive names a second list of
 // a name), never over another file, renamed in the folder as it is met

@@ -360,6 +360,13 @@ QString& PlanningSummaryName()
     return name;
 }
 
+QString PlanningSummaryFileName(const QString& name)
+{
+    return DocumentOrderName() + QLatin1Char('_') +
+           (name.isEmpty() ? TranslatePrintText(QStringLiteral("OriginalplattenBedarf_PV")) : name) +
+           QStringLiteral(".PDF");
+}
+
 TPRGrid& QuantityGrid()
 {
     buildPage(PDF_Form().Mengenliste);
@@ -421,8 +428,7 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
         if (PlanningSummaryName().isEmpty())
             PlanningSummaryName() = TranslatePrintText(QStringLiteral("OriginalplattenBedarf_PV"));
         if (ownName)
-            form.PDFReport.FileName = absoluteInDocumentFolder(DocumentOrderName() + QLatin1Char('_') +
-                                                              PlanningSummaryName() + QStringLiteral(".PDF"));
+            form.PDFReport.FileName = absoluteInDocumentFolder(PlanningSummaryFileName(PlanningSummaryName()));
     }
     if (code == 113) {
         m.PRLabel3->SetText(QStringLiteral("Resteliste"));

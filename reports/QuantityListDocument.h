@@ -21,6 +21,10 @@ struct TReserveRow {
 QVector<TReserveRow>& ReserveRows();
 // The name part of the planning summary's file; kept once set.
 QString& PlanningSummaryName();
+// The file name (without folder) of the planning summary of the current
+// order with the name part `name`: "<order>_<name>.PDF", the name part
+// "OriginalplattenBedarf_PV" (translated) when `name` is empty.
+QString PlanningSummaryFileName(const QString& name);
 
 // Code 4 quantity list, 110 planning summary, 113 remnant list; with
 // requirementList the requirement list ("Bedarfsliste").

@@ -370,7 +370,9 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
              EXPECT_FALSE(t.readText("QUORIX.LOG").contains(QStringLiteral("SPEICHERN=")));
              EXPECT_TRUE(QDir(t.h().path()).entryList({QStringLiteral("def*")}) == QStringList{"def.IMP"});
          }},
-        {"an argument of a command that takes none is named, and the line runs", {},
+        // The booking judges every line of the script first: it books
+        // nothing while a line does not run as it is written.
+        {"an argument of a command that takes none is named, the line runs, and nothing is booked", {},
          "ÖFFNEN=Kueche.WOP\r\nOPTIMIEREN=schnell\r\nWARTEN=abc\r\nWARTEN=-5\r\nWARTEN=0\r\nVERBUCHEN=alles\r\n", 1,
          {QStringLiteral("FEHLER: Unbekanntes Argument: OPTIMIEREN=schnell (OPTIMIEREN nimmt kein Argument; die Zeile "
                          "läuft ohne es)"),
@@ -381,11 +383,30 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
                          "OK\"; es wird nicht gewartet)"),
           QStringLiteral("WARTEN=0"), QStringLiteral("Warten...0 Sek ohne Anzeige übergangen"), QStringLiteral("[OK] "),
           QStringLiteral("FEHLER: Unbekanntes Argument: VERBUCHEN=alles (VERBUCHEN nimmt kein Argument; die Zeile "
-                         "läuft ohne es)")},
+                         "läuft ohne es)"),
+          QStringLiteral("[FEHLER]")},
          "Kueche.ERR",
          {QStringLiteral("Fehler in Zeile 3: OPTIMIEREN=schnell"), QStringLiteral("Fehler in Zeile 4: WARTEN=abc"),
-          QStringLiteral("Fehler in Zeile 5: WARTEN=-5"), QStringLiteral("Fehler in Zeile 7: VERBUCHEN=alles")},
-         [](BatchTruthTest& t) { EXPECT_TRUE(t.markedBooked("Kueche.WOP")); }},
+          QStringLiteral("Fehler in Zeile 5: WARTEN=-5"), QStringLiteral("Fehler in Zeile 7: VERBUCHEN=alles"),
+          QStringLiteral("Lagerbestand wurde nicht verbucht: Zeilen dieses Ablaufs laufen nicht so, wie sie geschrieben "
+                         "sind; es wird nichts verbucht."),
+          QStringLiteral("Zeile 3 (OPTIMIEREN=schnell): Unbekanntes Argument: OPTIMIEREN=schnell (OPTIMIEREN nimmt kein "
+                         "Argument; die Zeile läuft ohne es)"),
+          QStringLiteral("Zeile 4 (WARTEN=abc): Unbekanntes Argument: WARTEN=abc (WARTEN nimmt eine Zahl von Sekunden, "
+                         "0 für \"bis OK\"; es wird nicht gewartet)"),
+          QStringLiteral("Zeile 7 (VERBUCHEN=alles): Unbekanntes Argument: VERBUCHEN=alles (VERBUCHEN nimmt kein "
+                         "Argument; die Zeile läuft ohne es)")},
+         [](BatchTruthTest& t) {
+             EXPECT_FALSE(t.markedBooked("Kueche.WOP"));
+             EXPECT_EQ(t.stock(), t.demoStock());
+         }},
+        {"a log named again on a later line is named and changes nothing", {},
+         "ÖFFNEN=Kueche.WOP\r\nLOGFILE=zweites.log\r\nOPTIMIEREN\r\n", 1,
+         {QStringLiteral("FEHLER: LOGFILE nicht in der ersten Zeile: LOGFILE=zweites.log (nur die erste Zeile eines "
+                         "Ablaufs benennt das Protokoll; diese Zeile ändert nichts)"),
+          QStringLiteral("[MIT FEHLERN] "), QStringLiteral("OPTIMIEREN=")},
+         "Kueche.ERR", {QStringLiteral("Fehler in Zeile 3: LOGFILE=zweites.log")},
+         [](BatchTruthTest& t) { EXPECT_FALSE(QFile::exists(t.h().file("zweites.log"))); }},
         {"an order number that names no file is refused", {}, "AUFTRAGSNUMMER=..\r\nSPEICHERN\r\n", 1,
          {QStringLiteral("FEHLER: Auftragsnummer nicht möglich: Die Auftragsnummer \"..\" nennt keine Auftragsdatei "
                          "(\"..WOP\")."),
@@ -1208,6 +1229,9 @@ TEST_F(BatchTruthTest, AJobThatFailedAfterItsBookingIsEndedByItsRerun)
     const QByteArray order = h().readFile("Ki.WOP");
     ASSERT_TRUE(markedBooked("Ki.WOP"));
     ASSERT_TRUE(filesIn("ablage").contains(QStringLiteral("auftrag i.csv")));
+    // The bytes it booked are in the archive already.
+    EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+    EXPECT_EQ(h().readFile("archiv/auftrag i.csv"), h().readFile("ablage/auftrag i.csv"));
 
     ASSERT_TRUE(h().writeFile(QStringLiteral("vorlage.txt"), "Vorlage\r\n"));
     QFile::remove(h().file("QUORIX.LOG"));
@@ -1225,7 +1249,141 @@ TEST_F(BatchTruthTest, AJobThatFailedAfterItsBookingIsEndedByItsRerun)
     EXPECT_FALSE(QDir(h().path()).entryList({QStringLiteral("Ki*.SAW")}, QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(h().file("Ki_Schnittplan.PDF")));
     EXPECT_TRUE(filesIn("ablage").isEmpty());
+    // The list left its folder without a second copy in the archive.
     EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+    EXPECT_TRUE(log.contains(QStringLiteral("Liste aus ihrem Ordner genommen: %1 (die verbuchte Fassung steht schon als "
+                                            "%2 im Archiv)")
+                                 .arg(h().file("ablage/auftrag i.csv"), h().file("archiv/auftrag i.csv"))))
+        << log.toStdString();
     EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(filesIn(QString()).filter(QStringLiteral("Liste-")).isEmpty());
+}
+
+// Before a job books, every line of its script is judged as the run judges
+// it when it comes to it: a line that is no command, an argument a command
+// takes none of, a command without the name it needs, a wait that names no
+// seconds, a second "LOGFILE". Such a line anywhere in the script stops the
+// job at its booking, naming the line: nothing booked, the list in its
+// folder as it was and nothing of it in the archive. With the line mended
+// the next run books the list once and archives it.
+TEST_F(BatchTruthTest, ALineThatWillFailStopsTheJobBeforeItsBooking)
+{
+    const QString list = QStringLiteral("T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n");
+    const struct {
+        const char* name;
+        const char* line;
+        bool beforeBooking; // the line stands before "VERBUCHEN", else at the end
+        const char* named;  // how the error file names it ("%1": its number)
+    } cases[] = {
+        {"a typo", "EXPORT TEILELIST=teile.csv", false,
+         "Zeile %1 (EXPORT TEILELIST=teile.csv): Unbekannter Befehl: EXPORT TEILELIST=teile.csv"},
+        {"an argument of a command that takes none", "PDF SCHNITTPLAN=alle", false,
+         "Zeile %1 (PDF SCHNITTPLAN=alle): Unbekanntes Argument: PDF SCHNITTPLAN=alle (PDF SCHNITTPLAN nimmt kein "
+         "Argument; die Zeile läuft ohne es)"},
+        {"a saw export without its file", "EXPORT ALTENDORF", false,
+         "Zeile %1 (EXPORT ALTENDORF): Argument fehlt: EXPORT ALTENDORF (EXPORT ALTENDORF braucht einen Namen nach "
+         "\"=\")"},
+        {"a wait that names no seconds", "WARTEN=bald", false,
+         "Zeile %1 (WARTEN=bald): Unbekanntes Argument: WARTEN=bald (WARTEN nimmt eine Zahl von Sekunden, 0 für \"bis "
+         "OK\"; es wird nicht gewartet)"},
+        {"a second log", "LOGFILE=zweites.log", false,
+         "Zeile %1 (LOGFILE=zweites.log): LOGFILE nicht in der ersten Zeile: LOGFILE=zweites.log (nur die erste Zeile "
+         "eines Ablaufs benennt das Protokoll; diese Zeile ändert nichts)"},
+        {"a typo before the booking", "OPTIMIERN", true, "Zeile %1 (OPTIMIERN): Unbekannter Befehl: OPTIMIERN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        homeDir = std::make_unique<testsupport::TempHome>();
+        ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+        prepareCronJob(list);
+        const QString job = readText("job.bat");
+        const QString line = QString::fromUtf8(c.line) + QStringLiteral("\r\n");
+        QString faulty = job;
+        if (c.beforeBooking)
+            faulty.replace(QStringLiteral("OPTIMIEREN\r\n"), QStringLiteral("OPTIMIEREN\r\n") + line);
+        else
+            faulty += line;
+        writeText("job.bat", faulty);
+        const int number = int(codepage::splitLines(faulty).indexOf(QString::fromUtf8(c.line))) + 1;
+        const int booking = int(codepage::splitLines(faulty).indexOf(QStringLiteral("VERBUCHEN"))) + 1;
+
+        const CronOutcome refused = runAsCron(jobArguments());
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(refused.exitCode, 1) << log.toStdString();
+        EXPECT_EQ(stock(), demoStock()) << log.toStdString();
+        EXPECT_EQ(readText("ablage/auftrag i.csv"), list);
+        EXPECT_TRUE(filesIn("archiv").isEmpty()) << filesIn("archiv").join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(h().file("Ki.WOP")) && markedBooked("Ki.WOP"));
+        const QString errors = readText("Ki.ERR");
+        QString missing;
+        EXPECT_TRUE(linesInOrder(codepage::splitLines(errors),
+                                 {QStringLiteral("Fehler in Zeile %1: VERBUCHEN").arg(booking),
+                                  QStringLiteral("Lagerbestand wurde nicht verbucht: Zeilen dieses Ablaufs laufen nicht "
+                                                 "so, wie sie geschrieben sind; es wird nichts verbucht."),
+                                  QString::fromUtf8(c.named).arg(number)},
+                                 &missing))
+            << missing.toStdString() << "\n" << errors.toStdString();
+
+        // Mended, the job books the list once and archives it.
+        writeText("job.bat", job);
+        QFile::remove(h().file("QUORIX.LOG"));
+        const CronOutcome mended = runAsCron(jobArguments());
+        EXPECT_EQ(mended.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+        EXPECT_NE(stock(), demoStock());
+        EXPECT_TRUE(markedBooked("Ki.WOP"));
+        EXPECT_TRUE(filesIn("ablage").isEmpty());
+        EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+        EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
+        const QString booked = stock();
+        // And a further run finds nothing to book.
+        runAsCron(jobArguments());
+        EXPECT_EQ(stock(), booked);
+    }
+}
+
+// A job that fails after its booking (a line that could not be judged
+// before: a copy whose source is not there) keeps the bytes it booked: they
+// go into the archive at once, the list stays for the rerun that ends the
+// job. When the CAD program puts its next list at that name before, the
+// booked list is not lost: the rerun books the new list once, and the
+// archive holds each list once.
+TEST_F(BatchTruthTest, AJobThatFailsAfterItsBookingKeepsTheBytesItBooked)
+{
+    const QString first = QStringLiteral("T1;2;MDF 19;500;300\r\n");
+    const QString second = QStringLiteral("T2;1;MDF 19;400;200\r\n");
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(first);
+    const QString job = readText("job.bat");
+    writeText("job.bat", job + QStringLiteral("DATEI KOPIEREN=\"%1\" \"%2\"\r\n").arg(h().file("fehlt.txt"), h().file("kopie.txt")));
+    const CronOutcome failed = runAsCron(jobArguments());
+    QString log = readText("QUORIX.LOG");
+    EXPECT_EQ(failed.exitCode, 1) << log.toStdString();
+    const QString afterFirst = stock();
+    ASSERT_NE(afterFirst, demoStock());
+    EXPECT_EQ(readText("ablage/auftrag i.csv"), first);
+    EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+    EXPECT_EQ(readText("archiv/auftrag i.csv"), first);
+    EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: Der Auftrag %1 wurde verbucht, der Ablauf endet aber mit Fehlern: "
+                                            "die Liste %2 bleibt in ihrem Ordner, damit ein neuer Ablauf ihn beendet; "
+                                            "die verbuchte Fassung steht als %3 im Archiv.")
+                                 .arg(h().file("Ki.WOP"), h().file("ablage/auftrag i.csv"), h().file("archiv/auftrag i.csv"))))
+        << log.toStdString();
+
+    // The CAD program's next list, and the job mended.
+    writeText("ablage/auftrag i.csv", second);
+    writeText("job.bat", job);
+    QFile::remove(h().file("QUORIX.LOG"));
+    const CronOutcome next = runAsCron(jobArguments());
+    log = readText("QUORIX.LOG");
+    EXPECT_EQ(next.exitCode, 0) << log.toStdString();
+    EXPECT_NE(stock(), afterFirst);
+    EXPECT_TRUE(filesIn("ablage").isEmpty());
+    EXPECT_EQ(filesIn("archiv"), (QStringList{"auftrag i (2).csv", "auftrag i.csv"}));
+    EXPECT_EQ(readText("archiv/auftrag i.csv"), first);
+    EXPECT_EQ(readText("archiv/auftrag i (2).csv"), second);
+    EXPECT_TRUE(markedBooked("Ki.WOP"));
+    EXPECT_TRUE(markedBooked("Ki (2).WOP"));
+    const QString afterSecond = stock();
+    runAsCron(jobArguments());
+    EXPECT_EQ(stock(), afterSecond);
 }

@@ -153,6 +153,12 @@ TEST(SharedOutputs, ARunBooksOnlyWhenEveryOutputOfItsLinesCanBeWritten)
          "PDF STATISTIK\r\n", true, "Kueche_Statistik.PDF",
          "Zeile 5 (PDF STATISTIK): Die vorhandene Datei %1/Kueche_Statistik.PDF ist schreibgeschützt; sie gehört dem "
          "Benutzer root."},
+        {"a folder stands at the name of the board demand",
+         [&](const TempHome& h) { mkdir(h, "Kueche_Bedarf.PDF"); }, "PDF PLATTENBEDARF=Bedarf\r\n", false, "",
+         "Zeile 5 (PDF PLATTENBEDARF=Bedarf): Unter dem Namen %1/Kueche_Bedarf.PDF steht ein Ordner."},
+        {"a folder at the name of the quantity list is none of the board demand's",
+         [&](const TempHome& h) { mkdir(h, "Kueche_Mengenliste.PDF"); }, "PDF PLATTENBEDARF=Bedarf\r\n", false, "",
+         nullptr, {"Kueche_Bedarf.PDF"}},
         {"a folder stands at the name of the bar plans' document",
          [&](const TempHome& h) { mkdir(h, "Kueche_SchnittplanProfile.PDF"); }, "PDF SCHNITTPLAN\r\n", false, "",
          "Zeile 5 (PDF SCHNITTPLAN): Unter dem Namen %1/Kueche_SchnittplanProfile.PDF steht ein Ordner."},
