@@ -605,17 +605,86 @@ void ShowTextsAsWritten()
 }
 
 namespace {
-class LineCursor {
-public:
-    explicit LineCursor(const QStringList& lines) : lines_(lines) {}
-    bool eof() const { return pos_ >= lines_.size(); }
-    // The next line; at the end of the file the empty text.
-    QString next() { return eof() ? QString() : lines_.at(pos_++); }
-    int pos() const { return int(pos_); }
-private:
-    const QStringList& lines_;
-    qsizetype pos_ = 0;
+
+// A run of lines of an order file: from `begin` to before `end`; not there
+// when `begin` is -1.
+struct LineRange {
+    qsizetype begin = -1;
+    qsizetype end = -1;
+    bool there() const { return begin >= 0; }
 };
+
+// Where the sections of an order file's lines stand, as the reader takes
+// them: the reader and the check for a file cut short both go by it.
+struct OrderFileLayout {
+    qsizetype subject = -1; // the subject's line, -1: none
+    LineRange notes1, notes2, text;
+    LineRange parts, extras;
+    bool partsClosed = false;  // a line beginning with a double quote ends the part rows
+    bool extrasClosed = false; // and another one the extra items
+    qsizetype mark = -1;    // the booking mark, -1: the file ends before it
+    qsizetype summary = -1; // the summary line, -1: the file ends before it
+    LineRange results;
+};
+
+OrderFileLayout orderFileLayout(const QStringList& lines)
+{
+    OrderFileLayout at;
+    const qsizetype n = lines.size();
+    qsizetype pos = 0;
+    // The next line; at the end of the file the empty text.
+    const auto next = [&] { return pos < n ? lines.at(pos++) : QString(); };
+    QString last;
+    // Header: customer line and subject, and any lines up to the separator.
+    if (n > 0) {
+        last = next();
+        last = next();
+        if (!isSeparatorLine(last) && pos < n) {
+            at.subject = pos - 1;
+            while (!isSeparatorLine(last) && pos < n)
+                last = next();
+        }
+    }
+    const auto isA5 = [&] { return last.size() == 1 && last.at(0) == SepA5; };
+    // The lines up to the next separator line (or the end of the file).
+    const auto upToSeparator = [&] {
+        LineRange r{pos, n};
+        while (pos < n) {
+            last = next();
+            if (isSeparatorLine(last)) {
+                r.end = pos - 1;
+                break;
+            }
+        }
+        return r;
+    };
+    if (isA5()) {
+        at.notes1 = upToSeparator();
+        if (isA5())
+            at.notes2 = upToSeparator();
+    }
+    if (isA5())
+        at.text = upToSeparator();
+    // The lines up to one beginning with a double quote.
+    const auto upToQuote = [&](bool& closed) {
+        LineRange r{pos, n};
+        while (pos < n) {
+            if (next().startsWith(QLatin1Char('"'))) {
+                r.end = pos - 1;
+                closed = true;
+                break;
+            }
+        }
+        return r;
+    };
+    at.parts = upToQuote(at.partsClosed);
+    at.extras = upToQuote(at.extrasClosed);
+    at.mark = pos < n ? pos++ : -1;
+    at.summary = pos < n ? pos++ : -1;
+    if (pos < n)
+        at.results = LineRange{pos, n};
+    return at;
+}
 
 // Fills a grid with rows of texts from data column 1 on, without a change
 // signal per cell: the views are told once, afterwards.
@@ -652,76 +721,54 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
 {
     OrderModel& order = Order();
     OrderHeader& h = order.Header;
-    LineCursor in(lines);
-    QString last;
+    const OrderFileLayout at = orderFileLayout(lines);
+    const auto lineAt = [&](qsizetype i) { return i >= 0 && i < lines.size() ? lines.at(i) : QString(); };
     // Header: customer line and subject.
     if (!lines.isEmpty()) {
-        last = in.next();
         h.set(QStringLiteral("Kunde"), QString());
         h.set(QStringLiteral("Adresse"), QString());
-        if (!isSeparatorLine(last))
-            ApplyCustomerLine(last);
-        last = in.next();
-        if (!isSeparatorLine(last) && !in.eof()) {
-            h.set(QStringLiteral("Betreff"), last);
-            while (!isSeparatorLine(last) && !in.eof())
-                last = in.next();
-        }
+        if (!isSeparatorLine(lines.first()))
+            ApplyCustomerLine(lines.first());
+        if (at.subject >= 0)
+            h.set(QStringLiteral("Betreff"), lines.at(at.subject));
     }
     // Notes. A file's notes replace the notes of the order before.
-    const auto isA5 = [&] { return last.size() == 1 && last.at(0) == SepA5; };
-    if (isA5()) {
-        OrderGrid* grids[2] = {&order.Notiz1, &order.Notiz2};
-        for (int g = 0; g < 2; ++g) {
-            if (g == 1 && !isA5())
-                break;
-            OrderGrid& notes = *grids[g];
-            for (int r = 1; r < notes.RowCount(); ++r)
-                notes.SetCell(1, r, QString());
-            if (notes.ColCount() < 2)
-                notes.SetColCount(2);
-            int row = 1;
-            while (!in.eof()) {
-                last = in.next();
-                if (isSeparatorLine(last))
-                    break;
-                if (g == 1) {
-                    if (last.isEmpty())
-                        continue;
-                    if (last.startsWith(QLatin1String("MaterialDaten"), Qt::CaseInsensitive)) {
-                        ApplyMaterialDataLine(last);
-                        continue;
-                    }
+    const LineRange noteSections[2] = {at.notes1, at.notes2};
+    OrderGrid* grids[2] = {&order.Notiz1, &order.Notiz2};
+    for (int g = 0; g < 2 && noteSections[g].there(); ++g) {
+        OrderGrid& notes = *grids[g];
+        for (int r = 1; r < notes.RowCount(); ++r)
+            notes.SetCell(1, r, QString());
+        if (notes.ColCount() < 2)
+            notes.SetColCount(2);
+        int row = 1;
+        for (qsizetype i = noteSections[g].begin; i < noteSections[g].end; ++i) {
+            const QString& line = lines.at(i);
+            if (g == 1) {
+                if (line.isEmpty())
+                    continue;
+                if (line.startsWith(QLatin1String("MaterialDaten"), Qt::CaseInsensitive)) {
+                    ApplyMaterialDataLine(line);
+                    continue;
                 }
-                if (row >= notes.RowCount())
-                    notes.SetRowCount(row + 1);
-                notes.SetCell(1, row++, last);
             }
+            if (row >= notes.RowCount())
+                notes.SetRowCount(row + 1);
+            notes.SetCell(1, row++, line);
         }
     }
     // Order text.
-    if (isA5()) {
-        QStringList text;
-        while (!in.eof()) {
-            last = in.next();
-            if (isSeparatorLine(last))
-                break;
-            text << last;
-        }
-        h.set(QStringLiteral("auftragstext"), text.join(QLatin1Char('\n')));
-    }
+    if (at.text.there())
+        h.set(QStringLiteral("auftragstext"), lines.mid(at.text.begin, at.text.end - at.text.begin).join(QLatin1Char('\n')));
     // Part rows up to a line beginning with a double quote.
     OrderGrid& q = order.SG_Quorix;
     const int qCols = q.ColCount();
     QVector<QStringList> partRows;
-    while (!in.eof()) {
-        const QString line = in.next();
-        if (line.startsWith(QLatin1Char('"')))
-            break;
-        QStringList f = rowFields(line, qCols - 1);
-        for (int i = 0; i < f.size(); ++i) {
-            const int col = i + 1;
-            QString& cell = f[i];
+    for (qsizetype i = at.parts.begin; i < at.parts.end; ++i) {
+        QStringList f = rowFields(lines.at(i), qCols - 1);
+        for (int k = 0; k < f.size(); ++k) {
+            const int col = k + 1;
+            QString& cell = f[k];
             cell = TrimText(cell);
             if (col == ColNichtOptimieren) {
                 if (cell != QLatin1String("J"))
@@ -737,14 +784,11 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
     OrderGrid& z = order.SG_Zusatz;
     QVector<QStringList> extraRows;
     QVector<int> handPrices;
-    while (!in.eof()) {
-        const QString line = in.next();
-        if (line.startsWith(QLatin1Char('"')))
-            break;
-        QStringList f = rowFields(line, z.ColCount() - 1);
-        for (int i = 0; i < f.size(); ++i) {
-            const int col = i + 1;
-            QString& cell = f[i];
+    for (qsizetype i = at.extras.begin; i < at.extras.end; ++i) {
+        QStringList f = rowFields(lines.at(i), z.ColCount() - 1);
+        for (int k = 0; k < f.size(); ++k) {
+            const int col = k + 1;
+            QString& cell = f[k];
             if (col == 4 && cell.startsWith(QLatin1Char('+'))) {
                 cell.remove(0, 1);
                 handPrices << int(extraRows.size()) + 1;
@@ -758,8 +802,8 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
     for (int row : handPrices)
         z.SetCellColour(4, row, HandPriceColour());
     // Booking mark and summary line.
-    h.set(QStringLiteral("Verbucht"), in.next().startsWith(QLatin1Char('V')));
-    const QString summary = in.next();
+    h.set(QStringLiteral("Verbucht"), lineAt(at.mark).startsWith(QLatin1Char('V')));
+    const QString summary = lineAt(at.summary);
     qsizetype pos = 0;
     auto field = [&] { return pos < summary.size() ? takeBarField(summary, pos) : QString(); };
     ApplyCalculationField(field());
@@ -771,8 +815,8 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
     ApplyRowColours(field());
     // Result lines to the end of the file.
     order.OptimisationResult.clear();
-    if (!in.eof())
-        order.OptimisationResult = lines.mid(in.pos());
+    if (at.results.there())
+        order.OptimisationResult = lines.mid(at.results.begin);
     // An assembly brings no oversize rows.
     if (UpperText(QFileInfo(fileName).suffix()) == QLatin1String("WOG"))
         SetOversizeRows({});
@@ -1048,6 +1092,39 @@ QString OrderFileRefusal(const QByteArray& bytes)
     return {};
 }
 
+QString OrderFileCutShort(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    // Every line of an order file ends with its line end, the last one too.
+    if (const char c = bytes.back(); c != '\n' && c != '\r')
+        return QStringLiteral("Die letzte Zeile hat kein Zeilenende: die Datei endet mitten in einer Zeile.");
+    const QStringList lines = codepage::splitLines(codepage::fromAnsi(bytes));
+    const OrderFileLayout at = orderFileLayout(lines);
+    // A file of part rows only, without the line that ends them, is an
+    // order of an outside source: it ends where its rows end.
+    if (!at.partsClosed)
+        return {};
+    if (!at.extrasClosed)
+        return QStringLiteral("Nach den Zusatzartikeln fehlt die Zeile \"---\", die sie abschließt.");
+    if (at.summary < 0)
+        return at.mark < 0 ? QStringLiteral("Nach den Zusatzartikeln fehlen der Buchungsvermerk und die Zeile der "
+                                            "Auftragseinstellungen.")
+                           : QStringLiteral("Nach dem Buchungsvermerk fehlt die Zeile der Auftragseinstellungen.");
+    if (!lines.at(at.summary).endsWith(QLatin1Char('|')))
+        return QStringLiteral("Die Zeile der Auftragseinstellungen (Zeile %1) ist nicht vollständig.").arg(at.summary + 1);
+    // The result of an optimisation ends with its closing line.
+    if (at.results.there()) {
+        qsizetype last = lines.size() - 1;
+        while (last > at.results.begin && lines.at(last).trimmed().isEmpty())
+            --last;
+        if (!lines.at(last).startsWith(QLatin1String("Z|")))
+            return QStringLiteral("Das Optimierungsergebnis endet in Zeile %1 ohne seine Schlusszeile (\"Z|\").")
+                .arg(last + 1);
+    }
+    return {};
+}
+
 void OrderFileRead(const QString& requestedFile)
 {
     // A copy: callers pass CurrentOrderFile itself, which NewOrder empties.
@@ -1089,11 +1166,19 @@ void OrderFileRead(const QString& requestedFile)
     const QByteArray bytes = file.readAll();
     file.close();
     // A file that is no order (an import definition, a list, a binary file)
-    // is not taken for an empty one: the order stays empty and loses the
-    // name, so nothing is saved over that file as if it were this order.
-    if (const QString refusal = OrderFileRefusal(bytes); !refusal.isEmpty()) {
-        platform::showMessage(QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +
-                              QStringLiteral(" ist keine Auftragsdatei und wird nicht geöffnet:\r\n") + refusal);
+    // is not taken for an empty one, nor one cut short (a copy or a write
+    // that did not end) for the order without the rows after the cut: the
+    // order stays empty and loses the name, so nothing is saved or booked
+    // over that file as if it were this order.
+    QString refusal = OrderFileRefusal(bytes);
+    QString what = QStringLiteral(" ist keine Auftragsdatei und wird nicht geöffnet:\r\n");
+    if (refusal.isEmpty()) {
+        refusal = OrderFileCutShort(bytes);
+        what = QStringLiteral(" ist unvollständig und wird nicht geöffnet:\r\n");
+    }
+    if (!refusal.isEmpty()) {
+        platform::showMessage(QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) + what +
+                              refusal);
         order.CurrentOrderFile.clear();
         ShowOrderFileName();
         return;

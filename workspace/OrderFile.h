@@ -152,9 +152,17 @@ void ShowTextsAsWritten();
 // nothing but a customer and a subject from the file. An import
 // definition, a list or a binary file is no order.
 QString OrderFileRefusal(const QByteArray& bytes);
-// Replaces the current order by a file. A file that cannot be read, or that
-// is no order file (OrderFileRefusal), leaves the order empty and without
-// the file's name, said in a message; a link another user planted at its
+// Why the bytes of an order file are cut short, in German, or empty when
+// its sections end as an order file's end: every line with its line end;
+// after the line "---" that ends the part rows, the extra items ended by
+// another, the booking mark and the line of the order's settings; and the
+// result of an optimisation, when there is one, with its closing "Z|" line.
+// A file of part rows without the "---" line (an outside source's) ends
+// with its last row.
+QString OrderFileCutShort(const QByteArray& bytes);
+// Replaces the current order by a file. A file that cannot be read, that
+// is no order file (OrderFileRefusal) or is cut short (OrderFileCutShort),
+// leaves the order empty and without the file's name, said in a message; a link another user planted at its
 // name is not read through and is named (a batch: its log and error lines).
 void OrderFileRead(const QString& fileName);
 // Closes the kept-open file of the current order.

@@ -174,10 +174,16 @@ TEST_F(OrderFileTest, WrittenFileRoundTripsByteForByte)
     EXPECT_EQ(codepage::fromAnsi(original).count(QString(QChar(0xA5)) + "\r\n"), 3);
 }
 
-// A copy cut anywhere after the line that ends the order's head loads
-// without a question; one cut before it holds nothing of an order and is
-// refused by name, as any file that is no order is.
-TEST_F(OrderFileTest, EveryTruncatedCopyLoadsWithoutAQuestion)
+// A copy cut short is refused by name, and the order stays empty and
+// without the file's name: one cut before the line that ends the order's
+// head as a file that is no order, one cut after it as an order file that
+// is not complete - cut in a line, or at a line end where an order file's
+// sections do not end (in the extra items, before the booking mark and the
+// line of settings, in the result before its closing line). Only a cut at
+// a line end before the line "---" reads, as the order of an outside source
+// that has part rows alone, and one right after the line of settings, as
+// the order not yet optimised: no row of either is lost.
+TEST_F(OrderFileTest, EveryCopyCutShortIsRefusedByName)
 {
     const QByteArray original = fileBytes(fixture());
     // The head ends with the first line that is 0xA5 or "|" alone.
@@ -186,22 +192,64 @@ TEST_F(OrderFileTest, EveryTruncatedCopyLoadsWithoutAQuestion)
         if (const qsizetype at = original.indexOf(line); at >= 0)
             headEnd = std::min(headEnd, at + 3);
     ASSERT_LT(headEnd, original.size());
+    const qsizetype partsEnd = original.indexOf("\r\n\"---\"\r\n") + 2;
+    ASSERT_GT(partsEnd, headEnd);
+    // The line of settings ends before the first result line.
+    const qsizetype resultStart = original.indexOf("\r\nP|") + 2;
+    ASSERT_GT(resultStart, partsEnd);
+    ASSERT_TRUE(original.endsWith("\r\n") && original.mid(original.lastIndexOf("\r\n", original.size() - 3) + 2).startsWith("Z|"));
+    int refusedCut = 0;
     for (int n = 0; n <= original.size(); ++n) {
-        ASSERT_TRUE(home.writeFile("Teil.WOP", original.left(n)));
+        const QByteArray cut = original.left(n);
+        ASSERT_TRUE(home.writeFile("Teil.WOP", cut));
         OrderFileRead(home.file("Teil.WOP"));
         ASSERT_FALSE(Order().OrderModified) << n;
-        if (n < headEnd) {
-            ASSERT_EQ(dialogs->asked().size(), 1) << n;
-            EXPECT_TRUE(dialogs->asked().first().text.startsWith("Datei Teil.WOP ist keine Auftragsdatei und wird "
-                                                                 "nicht geöffnet:\r\n"))
-                << n << dialogs->asked().first().text.toStdString();
-            EXPECT_EQ(Order().CurrentOrderFile, "") << n;
-            EXPECT_FALSE(Order().OrderFileOpen) << n;
-            dialogs->clearAsked();
-        } else {
-            ASSERT_TRUE(dialogs->asked().isEmpty()) << n;
+        const bool atLineEnd = cut.endsWith('\n') || cut.endsWith('\r');
+        // A cut between CR and LF, or after both, is a cut at that line end.
+        const auto cutAt = [&](qsizetype end) { return n == end || (n == end - 1 && original.at(n) == '\n'); };
+        const bool reads = cutAt(original.size()) || (n >= headEnd && atLineEnd && (n <= partsEnd || cutAt(resultStart)));
+        if (reads) {
+            ASSERT_TRUE(dialogs->asked().isEmpty()) << n << dialogs->asked().first().text.toStdString();
             EXPECT_EQ(Order().CurrentOrderFile, home.file("Teil.WOP")) << n;
+            EXPECT_EQ(OrderFileCutShort(cut), QString()) << n;
+            continue;
         }
+        ASSERT_EQ(dialogs->asked().size(), 1) << n;
+        const QString text = dialogs->asked().first().text;
+        if (n < headEnd) {
+            EXPECT_TRUE(text.startsWith("Datei Teil.WOP ist keine Auftragsdatei und wird nicht geöffnet:\r\n"))
+                << n << text.toStdString();
+        } else {
+            ++refusedCut;
+            EXPECT_EQ(text, "Datei Teil.WOP ist unvollständig und wird nicht geöffnet:\r\n" + OrderFileCutShort(cut))
+                << n;
+            EXPECT_FALSE(OrderFileCutShort(cut).isEmpty()) << n;
+        }
+        EXPECT_EQ(Order().CurrentOrderFile, "") << n;
+        EXPECT_FALSE(Order().OrderFileOpen) << n;
+        EXPECT_EQ(Order().SG_Quorix.RowCount(), 1) << n;
+        dialogs->clearAsked();
+    }
+    EXPECT_GT(refusedCut, original.size() / 2);
+    // Each way a file can end short is named for what is missing.
+    const qsizetype mark = original.indexOf("\r\nVerbucht\r\n") + 2;
+    const struct {
+        qsizetype at;
+        const char* reason;
+    } named[] = {
+        {partsEnd + 3, "Die letzte Zeile hat kein Zeilenende: die Datei endet mitten in einer Zeile."},
+        {partsEnd + 7, "Nach den Zusatzartikeln fehlt die Zeile \"---\", die sie abschließt."},
+        {mark, "Nach den Zusatzartikeln fehlen der Buchungsvermerk und die Zeile der Auftragseinstellungen."},
+        {mark + 10, "Nach dem Buchungsvermerk fehlt die Zeile der Auftragseinstellungen."},
+        {original.indexOf("\r\n", resultStart) + 2,
+         "Das Optimierungsergebnis endet in Zeile %1 ohne seine Schlusszeile (\"Z|\")."},
+    };
+    for (const auto& c : named) {
+        const QByteArray cut = original.left(c.at);
+        QString reason = QString::fromUtf8(c.reason);
+        if (reason.contains("%1"))
+            reason = reason.arg(codepage::splitLines(codepage::fromAnsi(cut)).size());
+        EXPECT_EQ(OrderFileCutShort(cut), reason) << c.at;
     }
     // Cut right after the part rows: no extras, nothing booked, item 0, no result.
     const qsizetype cut = original.indexOf("\"---\"");
@@ -741,6 +789,8 @@ TEST_F(OrderFileTest, NoTextTurnsIntoASeparatorOfTheFile)
         text << typed("%1", i);
         o.OptimisationResult << typed("P|MDF%119|1|2800|2070|1|", i);
     }
+    // A result ends with its closing line.
+    o.OptimisationResult << QStringLiteral("Z|0|N|N");
     o.Header.set("Kunde", all("Meier%1", typed));
     o.Header.set("Adresse", all("Weg%1\r\n", typed) + "Ort");
     o.Header.set("Betreff", all("B%1", typed));
@@ -784,7 +834,7 @@ TEST_F(OrderFileTest, NoTextTurnsIntoASeparatorOfTheFile)
     }
     EXPECT_EQ(o.Notiz1.RowCount(), n + 1);
     EXPECT_EQ(o.Notiz2.RowCount(), n + 1);
-    EXPECT_EQ(o.OptimisationResult.size(), n);
+    EXPECT_EQ(o.OptimisationResult.size(), n + 1);
     QStringList textWritten;
     for (int i = 0; i < n; ++i)
         textWritten << written("%1", i);
