@@ -10,6 +10,7 @@
 #include "app/StartUp.h"
 #include "export/ExportFiles.h"
 #include "export/ListFiles.h"
+#include "export/PlanFiles.h"
 #include "export/Services.h"
 #include "platform/AtomicFile.h"
 #include "foundation/MasterTable.h"
@@ -1112,7 +1113,10 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             logLine(QStringLiteral("Keine DXF-/JPG-Schnittpläne: der Auftrag hat keine Plattenschnittpläne"));
         // The line's documents and plan files are one set: a line that
         // fails leaves every file as it was.
+        // The plan files of the order an earlier print left go with the set:
+        // a folder holds the plans of this print alone.
         return WriteAsOneSet([&] { return withoutReportedError([&] {
+            RetireEarlierBoardPlanFiles(FileNameNoExt(order.CurrentOrderFile));
             if (OrderHasPartKind(QStringLiteral("P")))
                 PrintCuttingPlans(-1, QStringLiteral("$"));
             if (OrderHasPartKind(QStringLiteral("S")))

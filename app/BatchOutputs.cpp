@@ -155,7 +155,12 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
         // The numbers of the plans of single boards the line writes.
         QList<int> boardNumbers;
         const auto planFiles = [&](const QString& folder, const QString& extension) {
-            if (folder.isEmpty() || !OrderHasPartKind(QStringLiteral("P")))
+            if (folder.isEmpty())
+                return;
+            // The files of an earlier print of the order go with the line's.
+            for (const QString& earlier : EarlierBoardPlanFiles(folder, orderName, extension))
+                look(earlier, false, forLine, true);
+            if (!OrderHasPartKind(QStringLiteral("P")))
                 return;
             const QString dir = ToDiskPath(BoardPlanFolder(folder));
             if (!QFileInfo(dir).isDir()) {

@@ -1,4 +1,5 @@
 #include "export/DxfDocument.h"
+#include "export/PlanFiles.h"
 
 #include "export/ExportFiles.h"
 #include "platform/Codepage.h"
@@ -514,7 +515,7 @@ bool WriteDxfDocument()
     if (!TakeDxfDocument(fileName, bytes))
         return false;
     QString error;
-    if (!WriteExportFile(ToDiskPath(fileName), bytes, &error)) {
+    if (!WritePlanFileBytes(ToDiskPath(fileName), bytes, &error)) {
         ReportFileWriteError(fileName, error);
         return false;
     }

@@ -37,8 +37,8 @@ void DXFText(const QString& text, int horizontal, int vertical, double x, double
 // DXFEndBlock. A block that is still open is closed first (with a notice).
 void DXFBeginBlock(double x, double y, double angle);
 void DXFEndBlock();
-// Writes the file (replacing an older one only when written completely) and
-// closes the document. False, after the message "Fehler beim Speichern der
+// Writes the file (replacing an older one only when written completely; into
+// the PlanFileSet in force, when one stands) and closes the document. False, after the message "Fehler beim Speichern der
 // Datei …", when the file could not be written; false without a message when
 // no document is open.
 bool WriteDxfDocument();

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
@@ -281,6 +283,15 @@ bool ExportNameGiven(const QString& fileName)
 bool CommitExportFiles(atomicfile::FileSet& set)
 {
     const QStringList targets = set.targets();
+    // The files of an earlier export the set leaves out, as they stand now.
+    QStringList leaving;
+    for (const QString& path : set.retired()) {
+        const QString file = QFileInfo(path).absoluteFilePath();
+        if (QFileInfo(file).isFile() && std::none_of(targets.begin(), targets.end(), [&](const QString& t) {
+                return QFileInfo(t).absoluteFilePath() == file;
+            }))
+            leaving << file;
+    }
     const atomicfile::WriteResult placed = set.commit();
     // What putting the folder's interrupted sets in order left to say (a
     // record another user planted there, put aside) is told, not dropped.
@@ -293,6 +304,11 @@ bool CommitExportFiles(atomicfile::FileSet& set)
     if (placed) {
         for (const QString& target : targets)
             RecordWrittenExportFile(target);
+        // What went with the set is named in a batch run's log.
+        for (const QString& file : std::as_const(leaving))
+            if (!QFileInfo(file).exists() && !QFileInfo(file).isSymLink())
+                WriteBatchLogLine(QStringLiteral("Datei eines früheren Exports entfernt: ") +
+                                  QDir::toNativeSeparators(file));
         return true;
     }
     ReportFileWriteError(placed.path, placed.reason, LastErrorText(placed.error));

@@ -29,7 +29,9 @@ bool MakeExportFolder(const QString& folder, QString* reason);
 
 // Puts a set of files that belong together (the saw files of one run) in
 // place as a whole: a file that could not be written or put in place keeps
-// the old set, is reported (ReportFileWriteError) and answers false.
+// the old set, is reported (ReportFileWriteError) and answers false. The
+// files of an earlier export the set retired and did not write again go
+// with it, each named in a batch run's log.
 bool CommitExportFiles(atomicfile::FileSet& set);
 
 // Writes the bytes to path under a temporary name and renames it into place

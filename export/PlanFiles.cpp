@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -44,16 +45,20 @@ void splitExtension(const QString& fileName, QString& base, QString& ext)
 }
 
 // The common start of the plan exports: the notice without a result, and
-// with all plans the old numbered files removed.
-bool beginPlanExport(bool haveResult, const QString& fileName, bool all, bool& ok)
+// with all plans the numbered files of an earlier export retired in `set`,
+// which the export's files replace as a whole.
+bool beginPlanExport(bool haveResult, const QString& fileName, PlanFileSet* set)
 {
     if (!haveResult) {
         ReportExportRefused(NotOptimised);
         return false;
     }
-    ok = !all || RemoveNumberedPlanFiles(fileName);
+    if (set)
+        for (const QString& old : NumberedPlanFiles(fileName))
+            set->retire(old);
     return true;
 }
+
 
 double mm(qint64 tenths)
 {
@@ -363,28 +368,13 @@ QString NumberedPlanFileName(const QString& fileName, int plan)
     return base + QLatin1Char('-') + QStringLiteral("%1").arg(plan, 3, 10, QLatin1Char('0')) + ext;
 }
 
-bool RemoveNumberedPlanFiles(const QString& fileName)
+QStringList NumberedPlanFiles(const QString& fileName)
 {
     QString base, ext;
     splitExtension(ToDiskPath(fileName), base, ext);
     const QFileInfo info(base);
-    const QDir dir = info.dir();
-    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(info.fileName()) +
-                                         QStringLiteral("-[0-9]{3,}") + QRegularExpression::escape(ext) +
-                                         QLatin1Char('$'),
-                                     QRegularExpression::CaseInsensitiveOption);
-    bool ok = true;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!pattern.match(name).hasMatch())
-            continue;
-        QFile f(dir.filePath(name));
-        if (!f.remove()) {
-            ReportExportError(QStringLiteral("Die alte Datei ") + dir.filePath(name) +
-                              QStringLiteral(" konnte nicht gelöscht werden.\r\n") + f.errorString());
-            ok = false;
-        }
-    }
-    return ok;
+    return FilesMatching(info.absolutePath(), QRegularExpression::escape(info.fileName()) + QStringLiteral("-[0-9]{3,}") +
+                                                  QRegularExpression::escape(ext));
 }
 
 bool ExportDxfPlans(const QStringList& result, const DxfPlanOptions& options, const QString& fileName,
@@ -398,7 +388,11 @@ bool ExportDxfPlans(const QStringList& result, const resultline::ParsedResult& p
 {
     const bool all = planNumber == -1;
     bool ok = true;
-    if (!beginPlanExport(!result.isEmpty(), fileName, all, ok))
+    // All plans are one set of files, which replaces an earlier export's.
+    std::optional<PlanFileSet> set;
+    if (all)
+        set.emplace();
+    if (!beginPlanExport(!result.isEmpty(), fileName, all ? &*set : nullptr))
         return false;
     int drawn = 0;
     for (int pi = 0; pi < parsed.plans.size(); ++pi) {
@@ -414,6 +408,13 @@ bool ExportDxfPlans(const QStringList& result, const resultline::ParsedResult& p
     }
     if (DxfDocumentOpen())
         ok = WriteDxfDocument() && ok;
+    // The files of an earlier export go also when none is written now.
+    if (set) {
+        // A file not written keeps every file of the earlier export.
+        if (!ok)
+            set->fail();
+        ok = set->commit() && ok;
+    }
     if (drawn == 0) {
         ReportExportRefused(all ? QStringLiteral("Der Auftrag enthält keinen Plattenplan: keine DXF-Datei geschrieben.")
                                 : QStringLiteral("Einen Plattenplan %1 gibt es nicht: keine DXF-Datei geschrieben.")
@@ -446,7 +447,7 @@ bool SaveBitmapAsJpeg(const QString& fileName, const QImage& image, int quality,
         ReportFileWriteError(fileName, error);
         return false;
     }
-    if (!WriteExportFile(ToDiskPath(fileName), bytes, &error)) {
+    if (!WritePlanFileBytes(ToDiskPath(fileName), bytes, &error)) {
         ReportFileWriteError(fileName, error);
         return false;
     }
@@ -457,7 +458,10 @@ bool ExportPlanImages(const QString& fileName, int planNumber)
 {
     const bool all = planNumber == -1;
     bool ok = true;
-    if (!beginPlanExport(!plans::PlanResult().isEmpty(), fileName, all, ok))
+    std::optional<PlanFileSet> set;
+    if (all)
+        set.emplace();
+    if (!beginPlanExport(!plans::PlanResult().isEmpty(), fileName, all ? &*set : nullptr))
         return false;
     for (int n = all ? 1 : planNumber;; ++n) {
         QImage picture;
@@ -469,6 +473,12 @@ bool ExportPlanImages(const QString& fileName, int planNumber)
         ok = SaveBitmapAsJpeg(all ? NumberedPlanFileName(fileName, n) : fileName, picture) && ok;
         if (!all)
             break;
+    }
+    if (set) {
+        // A file not written keeps every file of the earlier export.
+        if (!ok)
+            set->fail();
+        ok = set->commit() && ok;
     }
     return ok;
 }
@@ -499,6 +509,13 @@ PlanFileBytes PreparePlanFiles(int planNumber, const QStringList& result, const 
     return files;
 }
 
+bool WritePlanFileBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
+    if (PlanFileSet* set = PlanFileSet::inForce())
+        return set->add(path, bytes, error);
+    return WriteExportFile(path, bytes, error);
+}
+
 QString BoardPlanFolder(const QString& folder)
 {
     return IsRelativePath(folder) ? JoinPath(Program().HomeDirectory, folder) : folder;
@@ -507,6 +524,26 @@ QString BoardPlanFolder(const QString& folder)
 QString BoardPlanFilePath(const QString& folder, const QString& orderName, int number, const QString& extension)
 {
     return JoinPath(BoardPlanFolder(folder), orderName + QLatin1Char('-') + QString::number(number) + extension);
+}
+
+QStringList EarlierBoardPlanFiles(const QString& folder, const QString& orderName, const QString& extension)
+{
+    return FilesMatching(ToDiskPath(BoardPlanFolder(folder)), QRegularExpression::escape(orderName) +
+                                                                  QStringLiteral("-[0-9]+") +
+                                                                  QRegularExpression::escape(extension));
+}
+
+void RetireEarlierBoardPlanFiles(const QString& orderName)
+{
+    PlanFileSet* set = PlanFileSet::inForce();
+    if (!set || orderName.isEmpty())
+        return;
+    const std::pair<QString, QString> kinds[] = {{Batch().DxfExportDir, QStringLiteral(".DXF")},
+                                                 {Batch().JpgExportDir, QStringLiteral(".JPG")}};
+    for (const auto& [folder, extension] : kinds)
+        if (!folder.isEmpty())
+            for (const QString& old : EarlierBoardPlanFiles(folder, orderName, extension))
+                set->retire(old);
 }
 
 bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files,
@@ -528,9 +565,7 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
     PlanFileSet* set = PlanFileSet::inForce();
     auto write = [&](const QString& fileName, const QByteArray& bytes) {
         QString error;
-        if (set)
-            return set->add(ToDiskPath(fileName), bytes, &error) || failed(fileName, error);
-        return WriteExportFile(ToDiskPath(fileName), bytes, &error) || failed(fileName, error);
+        return WritePlanFileBytes(ToDiskPath(fileName), bytes, &error) || failed(fileName, error);
     };
     bool ok = true;
     if (files.dxf) {
@@ -622,6 +657,17 @@ bool PlanFileSet::add(const QString& path, const QByteArray& bytes, QString* rea
         *reason = written.reason;
     errno = written.error;
     return written.ok;
+}
+
+void PlanFileSet::retire(const QString& path)
+{
+    if (whole_) {
+        whole_->retire(path);
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(state_->guard);
+    state_->added = true;
+    state_->files.retire(path);
 }
 
 void PlanFileSet::fail()

@@ -54,16 +54,30 @@ int& PlanPartCounter();
 
 // "<name without extension>-<nnn><extension>".
 QString NumberedPlanFileName(const QString& fileName, int plan);
-// Removes every "<base>-<three or more digits><extension>" beside fileName
-// (names compared without regard to case); false, after reporting, when one
-// cannot be removed.
-bool RemoveNumberedPlanFiles(const QString& fileName);
+// Every "<base>-<three or more digits><extension>" beside fileName (names
+// compared without regard to case): the files of an export of all plans to
+// that name. Such an export writes its files as one set, which replaces
+// these as a whole (those it does not write again go with it).
+QStringList NumberedPlanFiles(const QString& fileName);
+
+// Writes a plan file's bytes (a DXF document, a plan's picture) into the
+// PlanFileSet in force, or, without one, in place (WriteExportFile).
+bool WritePlanFileBytes(const QString& path, const QByteArray& bytes, QString* error);
 
 // The folder of the board files "EXPORT DXF" / "EXPORT JPG" name (a relative
 // one in the home folder; made when missing), and the file of board file
 // `number` there: "<order>-<number><extension>".
 QString BoardPlanFolder(const QString& folder);
 QString BoardPlanFilePath(const QString& folder, const QString& orderName, int number, const QString& extension);
+// The board files of the order `orderName` with the extension in that
+// folder, whatever their number: "<order>-<number><extension>" (without
+// regard to case).
+QStringList EarlierBoardPlanFiles(const QString& folder, const QString& orderName, const QString& extension);
+// The board files of the order an earlier print left in the batch's DXF and
+// JPEG folders are retired in the PlanFileSet in force: the print's files
+// replace them as a whole, and those it does not write again (a plan gone,
+// a board that became a bar) go with its set, each named in the log.
+void RetireEarlierBoardPlanFiles(const QString& orderName);
 
 // The plan just printed as one board file each: "<name>-<n>.DXF" into the
 // batch's DXF folder and "<name>-<n>.JPG" into its JPEG folder (relative
@@ -126,6 +140,9 @@ public:
 
     // The set in force, or none.
     static PlanFileSet* inForce();
+    // A file of an earlier set this one leaves out: removed by the commit
+    // that puts this set in place, kept when it fails.
+    void retire(const QString& path);
     // Adds a file; false, with the reason, when it cannot be written (the
     // set is lost then). A file added after the set was lost is written
     // nowhere, but is tried, so that false says it cannot be written itself.

@@ -291,6 +291,8 @@ public:
     QStringList keptBeside() const { return keptBeside_; }
     // The targets added so far, in order.
     QStringList targets() const;
+    // The files retired so far, as given.
+    QStringList retired() const { return retired_; }
     // The set's number (in the names of its record and its files), once a
     // file was added.
     QString id() const { return id_; }

@@ -147,6 +147,15 @@ public:
                                                            "AUFTRAGSNUMMER=Ki\r\nOPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\n"
                                                            "EXPORT ALTENDORF=Ki.SAW\r\nPDF SCHNITTPLAN\r\n"));
     }
+    // A fresh copy of the demo folder; with `perBoard` its cutting plans are
+    // printed a document per board.
+    void freshDemo(bool perBoard = false)
+    {
+        homeDir = std::make_unique<testsupport::TempHome>();
+        ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+        if (perBoard)
+            addSettings(QStringLiteral("SchnittplanEinzelneSeiten=1\r\n"));
+    }
     // The stock the tables hold.
     QString stock() const
     {
@@ -785,10 +794,7 @@ TEST_F(BatchTruthTest, PlanFilesAreWrittenAllOrNone)
 {
     for (const bool perBoard : {false, true}) {
         SCOPED_TRACE(perBoard ? "a document per board" : "one document");
-        homeDir = std::make_unique<testsupport::TempHome>();
-        ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
-        if (perBoard)
-            addSettings(QStringLiteral("SchnittplanEinzelneSeiten=1\r\n"));
+        freshDemo(perBoard);
         h().writeFile("PDF.LFD", "1");
         ASSERT_TRUE(QDir(h().path()).mkpath("dxf"));
         ASSERT_TRUE(QDir(h().path()).mkpath("jpg/Kueche-2.JPG"));
@@ -1386,4 +1392,63 @@ TEST_F(BatchTruthTest, AJobThatFailsAfterItsBookingKeepsTheBytesItBooked)
     const QString afterSecond = stock();
     runAsCron(jobArguments());
     EXPECT_EQ(stock(), afterSecond);
+}
+
+// An order printed again under its name writes its plan files as one set
+// that replaces the order's earlier ones: plan files of boards the new
+// result no longer has - fewer boards, a board that became a bar - leave the
+// DXF and JPEG folders with it, each named in the log; the files of other
+// orders stay. So with the plans in one document and with a document per
+// board, whose files take new numbers every print.
+TEST_F(BatchTruthTest, AnOrdersPlanFilesReplaceItsEarlierOnesAsASet)
+{
+    for (const bool perBoard : {false, true}) {
+        SCOPED_TRACE(perBoard ? "a document per board" : "one document");
+        freshDemo(perBoard);
+        writeDefinition();
+        const QStringList others{"A-Notiz.DXF", "AB-2.DXF", "B-2.DXF"};
+        for (const QString& name : others)
+            h().writeFile(QStringLiteral("dxf/") + name, "anderer Auftrag");
+        writeText("p.bat", "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=auftrag.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A\r\n"
+                           "OPTIMIEREN\r\nEXPORT DXF=dxf\r\nEXPORT JPG=jpg\r\nPDF SCHNITTPLAN\r\n");
+        const auto planFiles = [&](const QString& folder) {
+            return QDir(h().file(folder)).entryList({QStringLiteral("A-*")}, QDir::Files | QDir::Hidden).filter(
+                QRegularExpression(QStringLiteral("^A-[0-9]+\\.")));
+        };
+        QStringList before;
+        // Four boards of a plan each (no two of the parts share a board),
+        // then one board, then a bar alone.
+        for (const char* parts : {"T1;1;MDF 19;2600;1900\r\nT2;1;MDF 19;2500;1800\r\nT3;1;MDF 19;2400;1700\r\n"
+                                  "T4;1;MDF 19;2300;1600\r\n",
+                                  "T1;1;MDF 19;500;300\r\n", "S1;2;KANTHOLZ 44X44 FICHTE;1000;0\r\n"}) {
+            SCOPED_TRACE(parts);
+            writeText("auftrag.csv", QString::fromUtf8(parts));
+            QFile::remove(h().file("QUORIX.LOG"));
+            const Outcome o = run(QStringLiteral("p.bat"));
+            EXPECT_EQ(o.exitCode, 0) << o.log.toStdString();
+            const QStringList dxf = planFiles("dxf"), jpg = planFiles("jpg");
+            // Each board's files, in both folders alike.
+            QStringList dxfBoards = dxf, jpgBoards = jpg;
+            dxfBoards.replaceInStrings(QStringLiteral(".DXF"), QString());
+            jpgBoards.replaceInStrings(QStringLiteral(".JPG"), QString());
+            EXPECT_EQ(dxfBoards, jpgBoards);
+            if (before.isEmpty()) {
+                EXPECT_GE(dxf.size(), 4) << dxf.join(' ').toStdString();
+            } else {
+                EXPECT_EQ(dxf.size(), QString::fromUtf8(parts).startsWith('S') ? 0 : 1) << dxf.join(' ').toStdString();
+                // What the print did not write again is gone, and named.
+                for (const QString& old : std::as_const(before)) {
+                    if (!dxf.contains(old)) {
+                        EXPECT_TRUE(o.log.contains(QStringLiteral("Datei eines früheren Exports entfernt: ") +
+                                                   h().file(QStringLiteral("dxf/") + old)))
+                            << old.toStdString() << "\n" << o.log.toStdString();
+                    }
+                }
+            }
+            for (const QString& name : others)
+                EXPECT_EQ(h().readFile(QStringLiteral("dxf/") + name), QByteArray("anderer Auftrag"));
+            EXPECT_TRUE(QDir(h().file("dxf")).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+            before = dxf;
+        }
+    }
 }

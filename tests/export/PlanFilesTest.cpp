@@ -118,10 +118,12 @@ TEST_F(PlanFilesTest, AllPlansAreNumberedByPositionAndOldNumberedFilesGo)
                                   "T||9|P|0||C|0|0|1|1|600|400|F|0|T||", "Z|0|N|N"};
     EXPECT_TRUE(ExportDxfSawPlans(home.file("Auftrag.DXF"), -1, true));
     QStringList files = QDir(home.path()).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(files, (QStringList{"Auftrag-001.DXF", "Auftrag-003.DXF", "Auftrag-004.JPG", "Auftrag-00x.DXF",
+    // The third plan's file is written over the old one of that name found
+    // without regard to case, as every file the program writes.
+    EXPECT_EQ(files, (QStringList{"Auftrag-001.DXF", "Auftrag-003.dxf", "Auftrag-004.JPG", "Auftrag-00x.DXF",
                                   "Auftrag-1.DXF", "Auftrag.DXF"}));
     // The third plan holds the third plan's block only.
-    const QList<Groups> texts = entities(home.file("Auftrag-003.DXF"), "TEXT");
+    const QList<Groups> texts = entities(home.file("Auftrag-003.dxf"), "TEXT");
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(value(texts[1], 1), "9");
 
@@ -135,9 +137,31 @@ for f in sys.argv[1:]:
     print(len(msp.query('LINE')), len(msp.query('TEXT')), len(msp.query('INSERT')),
           sorted({e.dxf.layer for e in msp.query('LINE')}))
 )PY",
-                                     {home.file("Auftrag-001.DXF"), home.file("Auftrag-003.DXF")});
+                                     {home.file("Auftrag-001.DXF"), home.file("Auftrag-003.dxf")});
     EXPECT_EQ(summary.trimmed().split('\n'),
               (QStringList{"10 7 1 ['SCHNITT']", "4 2 1 ['SCHNITT']"})) << summary.toStdString();
+}
+
+// The files of an export of all plans replace the earlier export's as one
+// set: when one of them cannot be written (a folder stands at its name),
+// none is written and every earlier file stays as it was.
+TEST_F(PlanFilesTest, AnExportOfAllPlansThatFailsKeepsTheEarlierOnes)
+{
+    for (const char* old : {"Auftrag-002.DXF", "Auftrag-005.DXF"})
+        ASSERT_TRUE(home.writeFile(old, "alt"));
+    ASSERT_TRUE(QDir(home.path()).mkdir("Auftrag-003.DXF"));
+    Order().OptimisationResult = {Board, GridBlockF, Board, GridBlockF, Board, GridBlockF, "Z|0|N|N"};
+    EXPECT_FALSE(ExportDxfSawPlans(home.file("Auftrag.DXF"), -1, true));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"Auftrag-002.DXF", "Auftrag-003.DXF", "Auftrag-005.DXF"}));
+    EXPECT_EQ(home.readFile("Auftrag-002.DXF"), QByteArray("alt"));
+    EXPECT_EQ(home.readFile("Auftrag-005.DXF"), QByteArray("alt"));
+    // Without the folder in the way the new set takes the place of the old.
+    ASSERT_TRUE(QDir(home.path()).rmdir("Auftrag-003.DXF"));
+    EXPECT_TRUE(ExportDxfSawPlans(home.file("Auftrag.DXF"), -1, true));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"Auftrag-001.DXF", "Auftrag-002.DXF", "Auftrag-003.DXF"}));
+    EXPECT_NE(home.readFile("Auftrag-002.DXF"), QByteArray("alt"));
 }
 
 TEST_F(PlanFilesTest, SinglePlanGetsTheGivenNameAndTheTitle)
