@@ -97,6 +97,9 @@ struct RunFiles {
     // The archive folder and the lists' folders as the check before the
     // booking met them, held until the archive has taken the lists.
     std::vector<std::shared_ptr<ArchiveFolders>> archiveFolders;
+    // The order files at whose name a booked order of an earlier run stood,
+    // and the name this run kept that order under.
+    QHash<QString, QString> keptAside;
     // The booked order whose job this run finishes (a list met booked by a
     // run that did not end): it is not optimised or booked again, and it is
     // saved at its own name only.
@@ -281,6 +284,27 @@ QString keepBookedOrderAside(const QString& path)
     logLine(QStringLiteral("Hinweis: Unter dem Namen %1 stand der verbuchte Auftrag eines früheren Ablaufs; er bleibt "
                            "als %2 erhalten, der Name gehört jetzt diesem Auftrag.")
                 .arg(native, QDir::toNativeSeparators(keptAs)));
+    runFiles().keptAside.insert(path, keptAs);
+    return {};
+}
+
+// The booked order of an earlier run at the name the order now open is
+// saved under - still there, or kept aside from there by this run: the
+// files a line writes at this order's names may have been that order's.
+// Words for the log, empty when there is none.
+QString bookedOrderOfEarlierRun()
+{
+    const QString file = Order().CurrentOrderFile;
+    if (FileNameNoExt(file).isEmpty())
+        return {};
+    const QString path = absoluteFile(OrderFileSavePath(WithExtension(file, QStringLiteral(".WOP"))));
+    if (const QString kept = runFiles().keptAside.value(path); !kept.isEmpty())
+        return QStringLiteral("der verbuchte Auftrag eines früheren Ablaufs stand unter dem Namen %1 und ist als %2 "
+                              "erhalten")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept));
+    if (!runFiles().ownOrders.contains(path) && booking::OrderFileMarkedBooked(path))
+        return QStringLiteral("unter dem Namen %1 steht der verbuchte Auftrag eines früheren Ablaufs")
+            .arg(QDir::toNativeSeparators(path));
     return {};
 }
 
@@ -1912,6 +1936,15 @@ bool RunBatchScript(const QString& scriptFile)
         runFiles().written.clear();
         const qsizetype documentsBefore = SavedDocuments().size();
         const qsizetype exportsBefore = WrittenExportFiles().size();
+        // The files a booked order of an earlier run may have left at this
+        // order's names, as they stand before the line: one the line
+        // replaces is named, as that order keeps no copy of it.
+        const QString earlierOrder = bookedOrderOfEarlierRun();
+        QList<std::pair<QString, atomicfile::FileIdentity>> standing;
+        if (!earlierOrder.isEmpty())
+            for (const QString& target : BatchOutputTargets({line}))
+                if (QFileInfo(target).isFile())
+                    standing.append({target, atomicfile::identityOnDisk(target)});
         bool ok = true;
         try {
             // A line not written as its command takes it is named; it runs
@@ -1931,6 +1964,17 @@ bool RunBatchScript(const QString& scriptFile)
             logLine(QStringLiteral("FEHLER: ") + what);
             AddOrderErrorLine(BatchErrors, what);
             ok = false;
+        }
+        for (const auto& [target, before] : std::as_const(standing)) {
+            const atomicfile::FileIdentity now = atomicfile::identityOnDisk(target);
+            // Gone (an export's set removed it, and said so) or as it was.
+            if (!now.exists ||
+                (now.inode == before.inode && now.size == before.size && now.modifiedNs == before.modifiedNs))
+                continue;
+            logLine(QStringLiteral("Hinweis: Zeile %1 hat die Datei %2 ersetzt, die vor diesem Ablauf dort stand; %3, und "
+                                   "sie kann zu ihm gehört haben.")
+                        .arg(i + 1)
+                        .arg(QDir::toNativeSeparators(target), earlierOrder));
         }
         logRefusedLinks();
         ++b.LinesRun;

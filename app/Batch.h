@@ -94,6 +94,10 @@ bool WriteBatchErrorFile(const QString& orderFile, const QString& text, const QS
 // makes - up to a line that turns to another order.
 // Empty when each can be written.
 QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& linesAfter, int firstLineNumber);
+// The files the lines `lines` write for the order now open, as the same
+// walk finds them (existing or not; the plans of single boards, numbered
+// anew each run, left out).
+QStringList BatchOutputTargets(const QStringList& lines);
 // Why the running script may not lead a write to `path` (a file, or with
 // `folder` into a folder): one of the users who could have written the
 // script could not do that himself. Empty where every one of them could,

@@ -72,7 +72,14 @@ QString folderToMakeHindrance(const QString& folder)
 
 } // namespace
 
-QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& linesAfter, int firstLineNumber)
+namespace {
+
+// The walk through what the lines write for the order, as the lines come
+// to it. Without `targets`: why each cannot be written. With it: only the
+// files they write, into `targets` (the plans of single boards, which get
+// new numbers every run, left out).
+QStringList walkOutputs(const QString& orderFile, const QStringList& linesAfter, int firstLineNumber,
+                        QStringList* targets)
 {
     QStringList hindrances;
     QStringList looked;
@@ -84,13 +91,18 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
         return true;
     };
     const auto add = [&](const QString& forLine, const QString& hindrance) {
-        if (!hindrance.isEmpty())
+        if (!hindrance.isEmpty() && !targets)
             hindrances << (forLine.isEmpty() ? hindrance : forLine + QStringLiteral(": ") + hindrance);
     };
     // `byScript`: the script named the place (judged by its writers too).
     const auto look = [&](const QString& path, bool folder, const QString& forLine, bool byScript) {
         if (!once((folder ? QStringLiteral("D:") : QStringLiteral("F:")) + QDir::cleanPath(path)))
             return;
+        if (targets) {
+            if (!folder)
+                *targets << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+            return;
+        }
         QString hindrance = folder ? atomicfile::folderWriteHindrance(path) : atomicfile::writeHindrance(path);
         if (hindrance.isEmpty() && byScript)
             hindrance = BatchScriptWriteRefusal(path, folder);
@@ -128,6 +140,8 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
     // it; none, after naming why, when it cannot be read or made there (the
     // counter is released as it was found).
     const auto counterNumber = [&](const QString& folder, const QString& forLine) -> std::optional<int> {
+        if (targets)
+            return std::nullopt;
         if (const auto known = nextNumber.constFind(folder); known != nextNumber.cend())
             return *known;
         if (!once(QStringLiteral("C:") + folder))
@@ -273,4 +287,18 @@ QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& l
         }
     }
     return hindrances;
+}
+
+} // namespace
+
+QStringList BatchOutputHindrances(const QString& orderFile, const QStringList& linesAfter, int firstLineNumber)
+{
+    return walkOutputs(orderFile, linesAfter, firstLineNumber, nullptr);
+}
+
+QStringList BatchOutputTargets(const QStringList& lines)
+{
+    QStringList targets;
+    walkOutputs(QString(), lines, 1, &targets);
+    return targets;
 }

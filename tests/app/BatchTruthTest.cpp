@@ -1208,6 +1208,19 @@ TEST_F(BatchTruthTest, ARepeatedOrderNumberKeepsTheBookedOrderAndBooksTheNextLis
                                          .arg(h().file("Ki.WOP"), h().file(kept))))
                 << log.toStdString();
             EXPECT_EQ(h().readFile(kept), orders.last());
+            // The saw files and the plans of the kept order that the night's
+            // lines replaced are named, each with the line.
+            const QString keptNote = QStringLiteral("der verbuchte Auftrag eines früheren Ablaufs stand unter dem Namen "
+                                                    "%1 und ist als %2 erhalten, und sie kann zu ihm gehört haben.")
+                                         .arg(h().file("Ki.WOP"), h().file(kept));
+            for (const auto& [line, file] : {std::pair{9, QStringLiteral("Ki.0001.SAW")},
+                                             std::pair{10, QStringLiteral("Ki_Schnittplan.PDF")}})
+                EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: Zeile %1 hat die Datei %2 ersetzt, die vor diesem "
+                                                        "Ablauf dort stand; ")
+                                             .arg(line)
+                                             .arg(h().file(file)) +
+                                         keptNote))
+                    << file.toStdString() << "\n" << log.toStdString();
         }
         orders << h().readFile("Ki.WOP");
     }
