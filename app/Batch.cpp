@@ -1119,6 +1119,17 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         settings::setOrigin(QStringLiteral("PDF_Pfad"), {scriptNames().script, scriptNames().writers});
         return true;
     }
+    // A document is of the order open: without one (none opened, or closed
+    // by "ENDE") it would be a document of nothing, "Auftrag_...PDF".
+    static const QStringList documents{QStringLiteral("PDF SCHNITTPLAN"), QStringLiteral("PDF MENGENLISTE"),
+                                       QStringLiteral("PDF STATISTIK"), QStringLiteral("PDF PLATTENBEDARF")};
+    if (documents.contains(command) && FileNameNoExt(order.CurrentOrderFile).isEmpty()) {
+        ReportOrderError(QStringLiteral("Kein Dokument:"),
+                         QStringLiteral("%1: Es ist kein Auftrag geöffnet (kein Auftrag geöffnet oder importiert, keine "
+                                        "Auftragsnummer).")
+                             .arg(command));
+        return false;
+    }
     if (command == QLatin1String("PDF SCHNITTPLAN")) {
         // Plans are drawn from the optimisation's result: without one there
         // is nothing to print, as for the board list.

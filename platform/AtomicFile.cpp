@@ -413,10 +413,121 @@ void keepOwner(int handle, const QString& path, const QString& target, const str
 
 QString stickyRefusal(const QString& path);
 
+// The plain file open as `handle` stands at `path`.
+bool standsAs(const QString& path, int handle)
+{
+    const At a = at(path);
+    struct stat named {}, open {};
+    return ::fstatat(a.folder, a.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(handle, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// A single write's temporary (".<name>.<8 hex digits>.neu") is locked by
+// its writer from its making to its rename: one that is this user's plain
+// file and that nobody holds was left by a program cut off on the way (the
+// target was never touched), and is removed. Another user's, or one a
+// running write holds, stays.
+void removeIfAbandoned(const QString& path)
+{
+    const At a = at(path);
+    struct stat named {};
+    if (::fstatat(a.folder, a.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid())
+        return;
+    const int handle = ::openat(a.folder, a.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0 && standsAs(path, handle))
+        ::unlinkat(a.folder, a.name.constData(), 0);
+    ::close(handle);
+}
+
+// A running write holds the file at `path` locked (see removeIfAbandoned).
+bool heldByWriter(const QString& path)
+{
+    const At a = at(path);
+    const int handle = ::openat(a.folder, a.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    const bool held = ::flock(handle, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(handle);
+    return held;
+}
+
+// The leftovers of single writes in `folder` nobody holds (see
+// removeIfAbandoned): those written for the file `name`, or every one when
+// `name` is empty.
+//
+// One whose file is not there while an older build's kept old file of it
+// (".<name>.<8 hex digits>.alt") is: that build stopped between its two
+// renames, and the temporary may be the only new version; it stays for the
+// set that puts the file in order.
+void removeAbandonedLeftovers(const QString& folder, const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.[0-9a-f]{8}\\.(neu|alt)$"));
+    const QStringList names = namesIn(folder);
+    QStringList keptOld;
+    for (const QString& n : names)
+        if (const QRegularExpressionMatch m = pattern.match(n); m.hasMatch() && m.captured(2) == QLatin1String("alt"))
+            keptOld << m.captured(1);
+    for (const QString& n : names) {
+        const QRegularExpressionMatch m = pattern.match(n);
+        if (!m.hasMatch() || m.captured(2) != QLatin1String("neu") || (!name.isEmpty() && m.captured(1) != name))
+            continue;
+        if (keptOld.contains(m.captured(1)) && !names.contains(m.captured(1)))
+            continue;
+        removeIfAbandoned(QDir(folder).filePath(n));
+    }
+}
+
+// Makes the temporary of a single write of `target` beside it, with
+// `rights`: `handle` to write it, and `lock`, a second handle of it that
+// holds it locked until the writer closes that after the rename (see
+// removeIfAbandoned). Leftovers of earlier writes of the target go first.
+// 0, or the error.
+int makeSingleWriteTemporary(const QString& target, unsigned rights, QString& temporary, int& handle, int& lock)
+{
+    removeAbandonedLeftovers(folderOf(target), QFileInfo(target).fileName());
+    const QFileInfo info(target);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        temporary = info.dir().filePath(QStringLiteral(".%1.%2.neu")
+                                            .arg(info.fileName())
+                                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        error = createHere(temporary, &handle, rights);
+        if (error != 0)
+            continue;
+        lock = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+            error = errno;
+        } else if (!standsAs(temporary, handle)) {
+            // Taken away as a leftover in the moment before the lock: the
+            // write takes another name.
+            error = EEXIST;
+            ::close(handle);
+            ::close(lock);
+            handle = lock = -1;
+            continue;
+        } else {
+            return 0;
+        }
+        if (lock >= 0)
+            ::close(lock);
+        ::close(handle);
+        const At made = at(temporary);
+        ::unlinkat(made.folder, made.name.constData(), 0);
+        handle = lock = -1;
+    }
+    handle = lock = -1;
+    temporary.clear();
+    return error;
+}
+
 // A whole file on its way to its name: written to a temporary beside the
-// name (".<name>.<8 hex digits>.neu", the name the next set that replaces
-// the file clears away should the program stop on the way), flushed,
-// synced and checked, and then renamed over the name itself. Whatever stands
+// name (".<name>.<8 hex digits>.neu", locked while it lives, which the next
+// write of the file or the next set in its folder clears away should the
+// program stop on the way), flushed, synced and checked, and then renamed
+// over the name itself. Whatever stands
 // at the name - the old file, or a link another user planted there, also one
 // found without regard to case - is replaced; such a link is never followed,
 // so the file it points to is never written. A link the folder was set up
@@ -478,18 +589,8 @@ public:
                 return false;
             }
         }
-        const QFileInfo info(target_);
         const unsigned rights = rightsHere(target_, keepRights ? &old : nullptr, filehandle::Kind::Output);
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            temporary_ = info.dir().filePath(QStringLiteral(".%1.%2.neu")
-                                                 .arg(info.fileName())
-                                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-            error = createHere(temporary_, &handle_, rights);
-        }
-        if (error != 0) {
-            handle_ = -1;
-            temporary_.clear();
+        if (const int error = makeSingleWriteTemporary(target_, rights, temporary_, handle_, lock_); error != 0) {
             result = failed(path_, systemReason(error));
             return false;
         }
@@ -518,6 +619,8 @@ public:
             result.error = error;
             return false;
         }
+        ::close(lock_);
+        lock_ = -1;
         temporary_.clear();
         result = WriteResult();
         result.ok = true;
@@ -533,6 +636,9 @@ public:
             const At temporary = at(temporary_);
             ::unlinkat(temporary.folder, temporary.name.constData(), 0);
         }
+        if (lock_ >= 0)
+            ::close(lock_);
+        lock_ = -1;
         temporary_.clear();
         folder_.release();
     }
@@ -543,6 +649,7 @@ private:
     QString temporary_;
     FolderHold folder_;
     int handle_ = -1;
+    int lock_ = -1; // holds the temporary locked until its rename
 };
 
 // Fills a replacement through a Qt device on its handle: `write` puts the
@@ -2164,6 +2271,9 @@ bool FileSet::meetFolder(QString& folder, const QString& forPath)
         return giveUp();
     }
     notes_ << finished.notes;
+    // The temporaries of single writes nobody holds (this user's) go now,
+    // whatever file they were written for: their files were never touched.
+    removeAbandonedLeftovers(folder, QString());
     for (const auto& [name, target] : scan.olderLeftovers)
         leftovers_.append({QDir(folder).filePath(name), QDir(folder).filePath(target)});
     if (record_.isEmpty()) {
@@ -2631,7 +2741,7 @@ WriteResult FileSet::commit()
     for (const Leaving& l : leaving)
         written << samePath(l.old);
     for (const Leftover& left : leftovers_)
-        if (written.contains(samePath(left.target)))
+        if (written.contains(samePath(left.target)) && !heldByWriter(left.path))
             removeName(left.path);
     closeRecord(true);
     stepDone();
@@ -2716,18 +2826,11 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     }
     const unsigned rights = rightsHere(target, there ? &old : nullptr, filehandle::Kind::Shared);
     // Named as a leftover of a single write: should the program stop on the
-    // way, the next set that replaces the file removes it.
+    // way, the next write of the file or the next set in the folder removes it.
     QString temporary;
     int handle = -1;
-    int made = EEXIST;
-    for (int attempt = 0; attempt < 100 && made == EEXIST; ++attempt) {
-        const QFileInfo info(target);
-        temporary = info.dir().filePath(QStringLiteral(".%1.%2.neu")
-                                            .arg(info.fileName())
-                                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        made = createHere(temporary, &handle, rights);
-    }
-    if (made != 0)
+    int lock = -1;
+    if (const int made = makeSingleWriteTemporary(target, rights, temporary, handle, lock); made != 0)
         return failed(path, systemReason(made));
     keepOwner(handle, path, target, there && S_ISREG(old.st_mode) ? &old : nullptr);
     int error = filehandle::writeAll(handle, bytes);
@@ -2739,10 +2842,12 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
         error = errno;
     if (error == 0)
         error = renameOver(temporary, target);
+    if (error != 0)
+        removeName(temporary);
+    ::close(lock);
     if (error == 0)
         error = syncNames(folderOf(target));
     if (error != 0) {
-        removeName(temporary);
         WriteResult result = failed(path, systemReason(error));
         result.error = error;
         return result;

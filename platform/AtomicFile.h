@@ -167,6 +167,10 @@ enum class Encoding { Ansi, Utf8 };
 
 // Replaces `path` (a path on disk) with `bytes`: an output, which gets its
 // rights by the folder's rule for outputs (see filehandle::rightsInFolder).
+// The bytes go to a temporary beside it (".<name>.<8 hex digits>.neu"),
+// held locked from its making to its rename; the temporaries of earlier
+// writes of the file a program cut off left (this user's, which no running
+// write holds) are removed first.
 WriteResult writeBytes(const QString& path, const QByteArray& bytes);
 // The same for text: Windows-1252 (characters it cannot hold become "?") or
 // UTF-8 without a byte order mark.
@@ -241,8 +245,10 @@ WriteResult copyFile(const QString& from, const QString& to);
 // whole old set or the whole new one. A record still locked belongs to a
 // set being written by a running program and is left alone, as are files
 // the record does not name. Leftovers of an older way of writing sets
-// (".<name>.<8 hex digits>.neu" or ".alt") are removed when a set replaces
-// or retires <name>.
+// (".<name>.<8 hex digits>.alt") are removed when a set replaces or retires
+// <name>; the temporaries of single writes a program cut off left
+// (".<name>.<8 hex digits>.neu", this user's, which no running write holds
+// locked) are removed by the first set written into their folder.
 //
 // The temporaries are synced together, not one by one: each is handed to
 // the disk when written, and they are waited for side by side in groups

@@ -416,6 +416,19 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
           QStringLiteral("[MIT FEHLERN] "), QStringLiteral("OPTIMIEREN=")},
          "Kueche.ERR", {QStringLiteral("Fehler in Zeile 3: LOGFILE=zweites.log")},
          [](BatchTruthTest& t) { EXPECT_FALSE(QFile::exists(t.h().file("zweites.log"))); }},
+        {"a quantity list without an order is refused", {}, "PDF MENGENLISTE\r\n", 1,
+         {QStringLiteral("FEHLER: Kein Dokument: PDF MENGENLISTE: Es ist kein Auftrag geöffnet (kein Auftrag geöffnet "
+                         "oder importiert, keine Auftragsnummer)."),
+          QStringLiteral("[FEHLER]")},
+         "a.ERR", {QStringLiteral("Fehler in Zeile 2: PDF MENGENLISTE")},
+         [](BatchTruthTest& t) { EXPECT_TRUE(QDir(t.h().path()).entryList({QStringLiteral("*.PDF")}).isEmpty()); }},
+        {"the statistics of an order that was ended are refused", {},
+         "ÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nENDE\r\nPDF STATISTIK\r\n", 1,
+         {QStringLiteral("FEHLER: Kein Dokument: PDF STATISTIK: Es ist kein Auftrag geöffnet (kein Auftrag geöffnet "
+                         "oder importiert, keine Auftragsnummer)."),
+          QStringLiteral("[FEHLER]")},
+         "a.ERR", {QStringLiteral("Fehler in Zeile 5: PDF STATISTIK")},
+         [](BatchTruthTest& t) { EXPECT_TRUE(QDir(t.h().path()).entryList({QStringLiteral("*.PDF")}).isEmpty()); }},
         {"an order number that names no file is refused", {}, "AUFTRAGSNUMMER=..\r\nSPEICHERN\r\n", 1,
          {QStringLiteral("FEHLER: Auftragsnummer nicht möglich: Die Auftragsnummer \"..\" nennt keine Auftragsdatei "
                          "(\"..WOP\")."),

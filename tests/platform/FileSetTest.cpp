@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -591,8 +592,9 @@ TEST(FileSet, ASetBeingWrittenIsLeftAloneByAnother)
 }
 
 // Hidden leftovers of killed runs of the older way of writing sets go when
-// a set replaces or leaves out the file they were written for; those of
-// other files stay.
+// a set replaces or leaves out the file they were written for; a kept old
+// file (".alt") of another file stays, but a temporary (".neu") that no
+// running write holds goes whatever its file: that file was never touched.
 TEST(FileSet, LeftoversOfOlderRunsGoWithTheirFiles)
 {
     TempHome home;
@@ -600,12 +602,91 @@ TEST(FileSet, LeftoversOfOlderRunsGoWithTheirFiles)
     before[".K.0001.SAW.0a1b2c3d.neu"] = "halb";
     before[".K.0003.SAW.0a1b2c3d.alt"] = "alt 3";
     before[".K.0007.SAW.0a1b2c3d.neu"] = "anderer Satz";
+    before[".K.0008.SAW.0a1b2c3d.alt"] = "alt 8";
     before["zweit/.K.0005.SAW.99999999.alt"] = "alt 5";
     lay(home.path(), before);
     ASSERT_TRUE(writeNewSet(home.path(), "neu"));
     Files expected = newSet("neu");
-    expected[".K.0007.SAW.0a1b2c3d.neu"] = "anderer Satz";
+    expected[".K.0008.SAW.0a1b2c3d.alt"] = "alt 8";
     EXPECT_EQ(filesBelow(home.path()), expected);
+}
+
+namespace {
+
+// Writes `bytes` over `path` in a child process that is killed at the sync
+// before the rename, as a power cut or kill -9 meets a save.
+void writeKilledAtTheSync(const QString& path, const QByteArray& bytes)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        atomicfile::setWriteFault([](const QString&) {
+            ::raise(SIGKILL);
+            return true;
+        });
+        (void)atomicfile::writeBytes(path, bytes);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << path.toStdString();
+}
+
+QStringList temporariesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.neu")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+// A save killed at the sync before its rename leaves the file as it was and
+// its hidden temporary beside it. The next save of the file removes that,
+// and so does the next set written into the folder, for any file. What is
+// not provably such a leftover of this user stays: another user's, one a
+// running save holds, and one whose file an older build took away while
+// the old file it kept is there still.
+TEST(FileSet, TemporariesOfKilledSavesGoWithTheNextWriteIntoTheirFolder)
+{
+    TempHome home;
+    ASSERT_TRUE(home.writeFile("K.WOP", "alt"));
+    writeKilledAtTheSync(home.file("K.WOP"), "neu");
+    EXPECT_EQ(home.readFile("K.WOP"), QByteArray("alt"));
+    ASSERT_EQ(temporariesIn(home.path()).size(), 1);
+    ASSERT_TRUE(atomicfile::writeBytes(home.file("K.WOP"), "neu"));
+    EXPECT_EQ(home.readFile("K.WOP"), QByteArray("neu"));
+    EXPECT_TRUE(temporariesIn(home.path()).isEmpty()) << temporariesIn(home.path()).join(' ').toStdString();
+
+    // A file whose first save was killed, then a set for another file.
+    writeKilledAtTheSync(home.file("L.txt"), "neu");
+    EXPECT_FALSE(QFile::exists(home.file("L.txt")));
+    ASSERT_EQ(temporariesIn(home.path()).size(), 1);
+
+    // What stays: a temporary a running save holds locked...
+    ASSERT_TRUE(home.writeFile(".M.txt.0badc0de.neu", "laufend"));
+    QFile held(home.file(".M.txt.0badc0de.neu"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX), 0);
+    // ... one whose file an older build took away, keeping the old file ...
+    ASSERT_TRUE(home.writeFile(".N.SAW.0a1b2c3d.neu", "neu"));
+    ASSERT_TRUE(home.writeFile(".N.SAW.0a1b2c3d.alt", "alt"));
+    QStringList staying{".M.txt.0badc0de.neu", ".N.SAW.0a1b2c3d.neu"};
+    // ... and another user's.
+    const OtherUser other;
+    if (other.available()) {
+        ASSERT_TRUE(OtherUser::share(home.path()));
+        ASSERT_EQ(other.plant(home.path(), {{QStringLiteral(".O.txt.12345678.neu"), QByteArray("fremd")}}),
+                  QStringLiteral("ok"));
+        staying << ".O.txt.12345678.neu";
+    }
+    staying.sort();
+    ASSERT_TRUE(atomicfile::replaceShared(home.file("K.WOP"), "neu 2"));
+    EXPECT_EQ(temporariesIn(home.path()), staying);
+    EXPECT_EQ(home.readFile("K.WOP"), QByteArray("neu 2"));
+    // Once its save has ended, the next write in the folder takes that one too.
+    held.close();
+    ASSERT_TRUE(atomicfile::writeBytes(home.file("M.txt"), "fertig"));
+    staying.removeAll(".M.txt.0badc0de.neu");
+    EXPECT_EQ(temporariesIn(home.path()), staying);
 }
 
 // A disk that fills up while a file is written is named as full, whether it
