@@ -379,6 +379,20 @@ TEST_F(BatchTruthTest, ScriptsTellTheTruthInExitCodeLogAndErrorFile)
              EXPECT_FALSE(t.readText("QUORIX.LOG").contains(QStringLiteral("SPEICHERN=")));
              EXPECT_TRUE(QDir(t.h().path()).entryList({QStringLiteral("def*")}) == QStringList{"def.IMP"});
          }},
+        // "head -c 900 Kueche.WOP > halb.WOP": the rows after the cut are
+        // not there, and the copy is neither optimised nor saved nor booked.
+        {"opening an order file cut short fails the line, and nothing is saved or booked over it",
+         [](BatchTruthTest& t) { t.h().writeFile("halb.WOP", t.h().readFile("Kueche.WOP").left(900)); },
+         "ÖFFNEN=halb.WOP\r\nOPTIMIEREN\r\nSPEICHERN\r\nVERBUCHEN\r\n", 1,
+         {QStringLiteral("FEHLER: Datei halb.WOP ist unvollständig und wird nicht geöffnet: Die letzte Zeile hat kein "
+                         "Zeilenende: die Datei endet mitten in einer Zeile."),
+          QStringLiteral("[FEHLER]")},
+         "a.ERR", {QStringLiteral("Fehler in Zeile 2: ÖFFNEN=halb.WOP")},
+         [](BatchTruthTest& t) {
+             EXPECT_EQ(t.h().readFile("halb.WOP"), t.h().readFile("Kueche.WOP").left(900));
+             EXPECT_FALSE(t.readText("QUORIX.LOG").contains(QStringLiteral("SPEICHERN=")));
+             EXPECT_EQ(t.stock(), t.demoStock());
+         }},
         // The booking judges every line of the script first: it books
         // nothing while a line does not run as it is written.
         {"an argument of a command that takes none is named, the line runs, and nothing is booked", {},
@@ -1418,6 +1432,78 @@ TEST_F(BatchTruthTest, AJobThatFailsAfterItsBookingKeepsTheBytesItBooked)
     const QString afterSecond = stock();
     runAsCron(jobArguments());
     EXPECT_EQ(stock(), afterSecond);
+}
+
+// The same job cut off at each of its steps and at each step of its
+// booking, then run again the next night as it stands (failing again at
+// its copy), then the CAD program's next list and the job mended: each
+// list is booked once, neither is lost, and the archive holds each once.
+TEST_F(BatchTruthTest, AJobThatFailsAfterItsBookingAndIsCutOffAnywhereLosesNoList)
+{
+    const QString first = QStringLiteral("T1;2;MDF 19;500;300\r\n");
+    const QString second = QStringLiteral("T2;1;MDF 19;400;200\r\n");
+    QString job, failing;
+    const auto fresh = [&] {
+        homeDir = std::make_unique<testsupport::TempHome>();
+        EXPECT_TRUE(h().copyFrom(testsupport::demoPath()));
+        prepareCronJob(first);
+        job = readText("job.bat");
+        failing = job + QStringLiteral("DATEI KOPIEREN=\"%1\" \"%2\"\r\n").arg(h().file("fehlt.txt"), h().file("kopie.txt"));
+        writeText("job.bat", failing);
+    };
+    // The nights after the first run: the job again as it stands, then the
+    // next list and the job mended (`check`: judged against the stock after
+    // the first list and after both, which a run without a cut gives).
+    QString afterFirst, afterBoth;
+    const auto theRest = [&](bool check) {
+        const CronOutcome again = runAsCron(jobArguments());
+        const QString log = readText("QUORIX.LOG");
+        if (check) {
+            EXPECT_EQ(again.exitCode, 1) << log.toStdString();
+            EXPECT_EQ(stock(), afterFirst) << log.toStdString();
+            EXPECT_EQ(readText("ablage/auftrag i.csv"), first);
+            EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"}) << log.toStdString();
+            EXPECT_EQ(readText("archiv/auftrag i.csv"), first) << log.toStdString();
+        }
+        afterFirst = stock();
+        writeText("ablage/auftrag i.csv", second);
+        writeText("job.bat", job);
+        QFile::remove(h().file("QUORIX.LOG"));
+        const CronOutcome mended = runAsCron(jobArguments());
+        if (check) {
+            EXPECT_EQ(mended.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+            EXPECT_EQ(stock(), afterBoth) << readText("QUORIX.LOG").toStdString();
+            EXPECT_TRUE(filesIn("ablage").isEmpty());
+            EXPECT_EQ(filesIn("archiv"), (QStringList{"auftrag i (2).csv", "auftrag i.csv"}));
+            EXPECT_EQ(readText("archiv/auftrag i.csv"), first);
+            EXPECT_EQ(readText("archiv/auftrag i (2).csv"), second);
+            EXPECT_TRUE(filesIn(QString()).filter(QStringLiteral("Buchung-")).isEmpty());
+        }
+        afterBoth = stock();
+    };
+    fresh();
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 1);
+    afterFirst = stock();
+    ASSERT_NE(afterFirst, demoStock());
+    theRest(false);
+    ASSERT_NE(afterBoth, afterFirst);
+    const QString firstBooked = afterFirst, bothBooked = afterBoth;
+    for (const char* variable : {"QUORIX_KILL_AT_BATCH_STEP", "QUORIX_KILL_AT_BOOKING_STEP"}) {
+        int steps = 0;
+        for (int step = 1; step < 40; ++step) {
+            SCOPED_TRACE(std::string(variable) + "=" + std::to_string(step));
+            fresh();
+            if (!runAsCron(jobArguments(), {{variable, QString::number(step)}}).killed)
+                break; // every step was tried
+            steps = step;
+            afterFirst = firstBooked;
+            afterBoth = bothBooked;
+            theRest(true);
+            if (HasFailure())
+                return;
+        }
+        EXPECT_GE(steps, 5) << variable;
+    }
 }
 
 // An order printed again under its name writes its plan files as one set
