@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace exporttest;
 using Groups = QList<QPair<int, QString>>;
 
@@ -142,26 +144,42 @@ for f in sys.argv[1:]:
               (QStringList{"10 7 1 ['SCHNITT']", "4 2 1 ['SCHNITT']"})) << summary.toStdString();
 }
 
-// The files of an export of all plans replace the earlier export's as one
-// set: when one of them cannot be written (a folder stands at its name),
-// none is written and every earlier file stays as it was.
+// The files of an export of all plans (DXF or JPEG, as the window writes
+// them) replace the earlier export's as one set: when one of them cannot be
+// written (a folder stands at its name), none is written and every earlier
+// file stays as it was; without the folder in the way the new files take
+// the place of the old, and a plan the result no longer has goes.
 TEST_F(PlanFilesTest, AnExportOfAllPlansThatFailsKeepsTheEarlierOnes)
 {
-    for (const char* old : {"Auftrag-002.DXF", "Auftrag-005.DXF"})
-        ASSERT_TRUE(home.writeFile(old, "alt"));
-    ASSERT_TRUE(QDir(home.path()).mkdir("Auftrag-003.DXF"));
-    Order().OptimisationResult = {Board, GridBlockF, Board, GridBlockF, Board, GridBlockF, "Z|0|N|N"};
-    EXPECT_FALSE(ExportDxfSawPlans(home.file("Auftrag.DXF"), -1, true));
-    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{"Auftrag-002.DXF", "Auftrag-003.DXF", "Auftrag-005.DXF"}));
-    EXPECT_EQ(home.readFile("Auftrag-002.DXF"), QByteArray("alt"));
-    EXPECT_EQ(home.readFile("Auftrag-005.DXF"), QByteArray("alt"));
-    // Without the folder in the way the new set takes the place of the old.
-    ASSERT_TRUE(QDir(home.path()).rmdir("Auftrag-003.DXF"));
-    EXPECT_TRUE(ExportDxfSawPlans(home.file("Auftrag.DXF"), -1, true));
-    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{"Auftrag-001.DXF", "Auftrag-002.DXF", "Auftrag-003.DXF"}));
-    EXPECT_NE(home.readFile("Auftrag-002.DXF"), QByteArray("alt"));
+    const struct {
+        const char* extension;
+        std::function<bool(const QString&)> exportAll;
+    } exports[] = {
+        {".DXF", [](const QString& file) { return ExportDxfSawPlans(file, -1, true); }},
+        {".JPG", [](const QString& file) { return ExportPlanImages(file, -1); }},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.extension);
+        const QString ext = QString::fromLatin1(e.extension);
+        const QString folder = ext.mid(1);
+        ASSERT_TRUE(QDir(home.path()).mkpath(folder));
+        const auto named = [&](const char* base) { return folder + QLatin1Char('/') + QLatin1String(base) + ext; };
+        const auto inFolder = [&] {
+            return QDir(home.file(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        for (const char* old : {"Auftrag-002", "Auftrag-005"})
+            ASSERT_TRUE(home.writeFile(named(old), "alt"));
+        ASSERT_TRUE(QDir(home.path()).mkdir(named("Auftrag-003")));
+        Order().OptimisationResult = {Board, GridBlockF, Board, GridBlockF, Board, GridBlockF, "Z|0|N|N"};
+        EXPECT_FALSE(e.exportAll(home.file(named("Auftrag"))));
+        EXPECT_EQ(inFolder(), (QStringList{"Auftrag-002" + ext, "Auftrag-003" + ext, "Auftrag-005" + ext}));
+        EXPECT_EQ(home.readFile(named("Auftrag-002")), QByteArray("alt"));
+        EXPECT_EQ(home.readFile(named("Auftrag-005")), QByteArray("alt"));
+        ASSERT_TRUE(QDir(home.path()).rmdir(named("Auftrag-003")));
+        EXPECT_TRUE(e.exportAll(home.file(named("Auftrag"))));
+        EXPECT_EQ(inFolder(), (QStringList{"Auftrag-001" + ext, "Auftrag-002" + ext, "Auftrag-003" + ext}));
+        EXPECT_NE(home.readFile(named("Auftrag-002")), QByteArray("alt"));
+    }
 }
 
 TEST_F(PlanFilesTest, SinglePlanGetsTheGivenNameAndTheTitle)
