@@ -308,6 +308,9 @@ TEST_F(WebOrderImportTest, ThePartLeftOutLeavesAnEmptyRowWithoutFlags)
                                     QStringLiteral("Anzahl_2=1"), QStringLiteral("Cell2_2=#Muster"),
                                     QStringLiteral("Laenge_2=300"), QStringLiteral("Anzahl_4=3"),
                                     QStringLiteral("Laenge_4=400"), QStringLiteral("Breite_4=200")});
+    // The flags are check boxes, as the program's layout makes them ("J"/"N").
+    for (const int col : {int(ColVorrang), int(ColNichtOptimieren)})
+        Order().SG_Quorix.SetColumnFormat(Order().SG_Quorix.DisplayColOf(col), 10);
     seam->clearAsked();
     runImport(QStringLiteral("Online (.WEB)"), file);
     EXPECT_TRUE(seam->askedTexts().join('\n').contains(
