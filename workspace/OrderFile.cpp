@@ -1130,13 +1130,14 @@ bool OrderFileRead(const QString& requestedFile)
     // The order read is shown from its first row and column, wherever the
     // order before was scrolled to.
     for (OrderGrid* grid : {&order.SG_Quorix, &order.SG_Zusatz}) {
+        TMyGrid* view = grid->View();
+        if (!view || !view->isVisible())
+            continue;
         if (grid->DataRowCount() > 0)
             grid->SetCurrent(grid->DataColOf(grid->FixedCols()), 1);
-        if (TMyGrid* view = grid->View()) {
-            view->syncSelectionToView();
-            view->scrollToTop();
-            view->horizontalScrollBar()->setValue(0);
-        }
+        view->syncSelectionToView();
+        view->verticalScrollBar()->setValue(0);
+        view->horizontalScrollBar()->setValue(0);
     }
     setModified(false);
     openKeptFile(path);
