@@ -386,6 +386,9 @@ TEST_F(MainWindowTest, TheNotOptimisedBoxShowsWhatTheRunDoes)
     view->clearSelection();
     const auto picture = [&](int row) {
         const QModelIndex idx = g.index(g.DisplayRowOf(row) - 1, g.DisplayColOf(ColNichtOptimieren));
+        // The view lays out the rows added since, as the event loop does
+        // before the worker sees them (the window is never shown here).
+        QCoreApplication::processEvents();
         view->scrollTo(idx);
         return view->viewport()->grab(view->visualRect(idx)).toImage();
     };
