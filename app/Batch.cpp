@@ -627,12 +627,12 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         if (!scriptNameUsable(OrderFileDiskPath(argument), NamedUse::Read))
             return false;
         OrderErrorFlag = false;
-        OrderFileRead(argument);
+        const bool opened = OrderFileRead(argument);
         Frame().BatchImportName = FileNameNoExt(argument);
         // A file that is there but could not be read, or is no order file,
-        // leaves an empty order: what follows must not optimise or save it
-        // as if it were the order. The reader's message names the reason.
-        if (!order.OrderFileOpen) {
+        // is not the order: what follows must not optimise or save the order
+        // open before as if it were. The reader's message names the reason.
+        if (!opened || !order.OrderFileOpen) {
             if (!OrderErrorFlag)
                 ReportOrderError(QStringLiteral("Datei kann nicht geöffnet werden:"), argument);
             return false;
@@ -705,8 +705,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                         return false;
                     }
                     OrderErrorFlag = false;
-                    OrderFileRead(orderFile);
-                    if (!order.OrderFileOpen || OrderErrorFlag ||
+                    if (!OrderFileRead(orderFile) || !order.OrderFileOpen || OrderErrorFlag ||
                         !order.Header.checked(QStringLiteral("Verbucht"))) {
                         ReportOrderError(QStringLiteral("Liste bereits verbucht:"),
                                          bookedListText(*booked) +

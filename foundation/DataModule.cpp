@@ -339,6 +339,38 @@ TDatenBank::FieldKind TDatenBank::KindOfField(int position) const
     return FieldKind::Text;
 }
 
+QString TDatenBank::FieldCaption(int position) const
+{
+    QString caption = FieldName(position);
+    const TableSchema* schema = nullptr;
+    for (const TableSchema& s : schemas())
+        if (s.object == name_)
+            schema = &s;
+    if (DatabaseMode() && schema) {
+        // The database may order its fields otherwise: found by name.
+        int field = 0;
+        const QString wanted = mdtext::upper(caption);
+        for (int i = 0; i < int(schema->fields.size()) && field == 0; ++i)
+            if (mdtext::upper(schema->fields[i].first) == wanted)
+                field = i + 1;
+        // The column of the text table that the field holds gives its caption.
+        const QStringList captions = DatColumnNames(name_);
+        for (int c = 1; field > 0 && c <= captions.size(); ++c)
+            if (!captions.at(c - 1).isEmpty() && MapColumn(c, false) == field) {
+                caption = captions.at(c - 1);
+                break;
+            }
+    }
+    if (!schema)
+        return caption;
+    // A name of the program's own tables that spells out its umlauts shows them.
+    static const std::pair<const char*, const char*> umlauts[] = {
+        {"Ae", "Ä"}, {"Oe", "Ö"}, {"Ue", "Ü"}, {"ae", "ä"}, {"oe", "ö"}, {"ue", "ü"}};
+    for (const auto& [spelt, umlaut] : umlauts)
+        caption.replace(QLatin1String(spelt), QString::fromUtf8(umlaut));
+    return caption;
+}
+
 void TDatenBank::BindTable()
 {
     static const std::pair<const char*, const char*> binds[] = {

@@ -55,9 +55,11 @@ struct TAssemblyWorkspace {
     QString BGRDatenDateiname;   // the *.BKA file loaded or saved
     QString BGRFormelnDateiname; // the *.WKA file
     // BGRImage: the picture of the current value row; BGRImage2: the picture
-    // of the formula file. Their hints are the paths tried.
+    // of the formula file. Their hints are the paths tried; a picture there
+    // that cannot be shown leaves why in its problem.
     QImage BGRImage, BGRImage2;
     QString BGRImageHint, BGRImage2Hint;
+    QString BGRImageProblem, BGRImage2Problem;
     // The users who could have written the *.BKA and the *.WKA file loaded:
     // a picture or a library the grids name is read only where every one of
     // them could read it himself. None for grids made here.

@@ -47,21 +47,22 @@ QProgressBar* progress()
     return StammdatenFormExists() ? StammdatenForm().ProgressBar : nullptr;
 }
 
+// The records the table holds.
+int recordsOf(const TDatenBank* table)
+{
+    return table->Table() ? table->Table()->RecordCount() : table->Memory()->RecordCount();
+}
+
 void clearTable(TDatenBank* table)
 {
     QProgressBar* bar = progress();
-    int count = 0;
-    if (SqlTable* t = table->Table())
-        count = t->RecordCount();
-    else
-        count = table->Memory()->RecordCount();
+    const int count = recordsOf(table);
     if (bar) {
         bar->setMaximum(count);
         bar->setValue(count);
     }
     while (table->First()) {
-        const int before = table->Table() ? table->Table()->RecordCount() : table->Memory()->RecordCount();
-        if (before == 0)
+        if (recordsOf(table) == 0)
             break;
         table->Delete();
         if (bar)
@@ -1117,6 +1118,21 @@ bool ReadRestbestand(const QString& fileName)
         platform::showMessage(report);
         return false;
     }
+    // The list replaces the remnants: the user is asked first, with what
+    // goes and what comes; "Nein" (and a run no one can answer) keeps them.
+    const auto remnants = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 Rest") : QStringLiteral("%1 Reste").arg(n);
+    };
+    const int standing = recordsOf(Rest);
+    if (standing > 0 &&
+        platform::confirm(QStringLiteral("Restbestand einlesen: %1 der Tabelle Rest %2 gelöscht und durch %3 aus %4 "
+                                         "ersetzt.\r\nSoll der Restbestand ersetzt werden?")
+                              .arg(standing == 1 ? QStringLiteral("Der Rest") : QStringLiteral("Die %1 Reste").arg(standing),
+                                   standing == 1 ? QStringLiteral("wird") : QStringLiteral("werden"),
+                                   remnants(list.Remnants.size()), name),
+                          platform::Icon::Question, {platform::Button::Yes, platform::Button::No},
+                          platform::Button::No) != platform::Button::Yes)
+        return false;
     auto append = [](const TListedRemnant& r) {
         const QString id = QString::number(r.Id);
         Rest->Append();
@@ -1142,8 +1158,18 @@ bool ReadRestbestand(const QString& fileName)
                                   .arg(name, failure));
         return false;
     }
-    if (!report.isEmpty())
+    // What the list brought, and how many remnants it replaced.
+    if (standing > 0) {
+        QStringList lines = report.isEmpty() ? QStringList{QStringLiteral("Restbestand aus %1 eingelesen: %2.")
+                                                               .arg(name, remnants(list.Remnants.size()))}
+                                             : report.split(QLatin1Char('\n'));
+        lines.insert(1, QStringLiteral("%1 vorher in der Tabelle Rest %2 dadurch ersetzt.")
+                            .arg(standing == 1 ? QStringLiteral("Der Rest, der") : QStringLiteral("Die %1 Reste, die").arg(standing),
+                                 standing == 1 ? QStringLiteral("stand, wurde") : QStringLiteral("standen, wurden")));
+        platform::showMessage(lines.join(QLatin1Char('\n')));
+    } else if (!report.isEmpty()) {
         platform::showMessage(report);
+    }
     return true;
 }
 

@@ -118,6 +118,8 @@ QString RemnantListReport(const TRemnantList& list, const QString& fileName);
 // ResteDateiname when empty), after the whole file was read and checked: a
 // file that cannot be read, or whose lines give no remnant (an empty file,
 // a header alone, fields not separated by ";"), changes nothing and says
-// so; lines that give no remnant are named. True when the remnants were
-// replaced.
+// so; lines that give no remnant are named. Remnants the table holds are
+// replaced only after the question that names how many go and how many
+// come ("Nein" the default; a run no one can answer keeps them); the notice
+// then says how many were replaced. True when the remnants were replaced.
 bool ReadRestbestand(const QString& fileName = QString());

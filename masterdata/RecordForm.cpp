@@ -337,7 +337,7 @@ void TRecordPage::GenerateRecordForm()
     int y = 8;
     const int n = table_->FieldCount();
     for (int i = 1; i <= n; ++i) {
-        auto* label = new QLabel(table_->FieldName(i), panel_);
+        auto* label = new QLabel(table_->FieldCaption(i), panel_);
         label->setObjectName(QStringLiteral("Label%1").arg(i));
         auto* edit = new QLineEdit(panel_);
         edit->setObjectName(QStringLiteral("Edit%1").arg(i));
@@ -428,7 +428,7 @@ QString EmptyKeyMessage(const TDatenBank* table)
 
 QString EmptyFieldMessage(const TDatenBank* table, int field)
 {
-    QString name = table && field >= 1 ? table->FieldName(field) : QString();
+    QString name = table && field >= 1 ? table->FieldCaption(field) : QString();
     if (name.isEmpty())
         name = QStringLiteral("Der Suchbegriff");
     return name + QStringLiteral(" darf nicht leer sein.");
@@ -520,7 +520,7 @@ QString FieldNumberProblem(const TDatenBank* table, int field, const QString& ne
         rule = NumberRule::Trim;
     else if (name.startsWith(QLatin1String("Preis"), Qt::CaseInsensitive))
         rule = NumberRule::Any;
-    return NumberFieldProblem(name, newText, rule);
+    return NumberFieldProblem(table->FieldCaption(field), newText, rule);
 }
 
 QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText)
@@ -539,7 +539,7 @@ QString TextNotKeptInTable(const TDatenBank* table, const QString& record, int f
 {
     if (!table || field < 1 || table->HeldText(text) == text)
         return {};
-    return TextNotKeptLine(QStringLiteral("Datensatz \"%1\", %2").arg(record, table->FieldName(field).trimmed()), text);
+    return TextNotKeptLine(QStringLiteral("Datensatz \"%1\", %2").arg(record, table->FieldCaption(field).trimmed()), text);
 }
 
 void TellTextsNotKeptInTable(const TDatenBank* table, const QStringList& lines)

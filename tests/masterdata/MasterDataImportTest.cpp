@@ -428,6 +428,8 @@ TEST_P(ImportSuite, RemnantStockFile)
     EXPECT_FALSE(ReadRestbestand(home.file("Lesefehler.csv")));
     EXPECT_EQ(keys(Rest).size(), 1);
     EXPECT_TRUE(home.dialogs.seam->askedTexts().join("\n").contains("Lesefehler.csv"));
+    // The remnant there goes after the question.
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     ASSERT_TRUE(ReadRestbestand(home.file("Reste.csv")));
     QStringList ids;
     for (const QString& k : keys(Rest))
@@ -494,18 +496,70 @@ TEST_P(ImportSuite, ARemnantListThatGivesNoRemnantKeepsTheRemnants)
     ASSERT_EQ(MainSettings().ResteDateiname, "Reste.csv");
     ASSERT_EQ(Program().DatabaseMode, db());
     home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     ASSERT_TRUE(ReadRestbestand());
     EXPECT_EQ(remnants(), (QStringList{"17|HPL weiss|800|600|2|17", "1|Eiche|1200.5|400|3|1"}));
     EXPECT_EQ(home.dialogs.seam->askedTexts(),
-              QStringList{QString::fromUtf8("Restbestand aus Reste.csv eingelesen: 2 Reste.\n"
+              (QStringList{QStringLiteral("Restbestand einlesen: Der Rest der Tabelle Rest wird gelöscht und durch 2 Reste "
+                                          "aus Reste.csv ersetzt.\r\nSoll der Restbestand ersetzt werden?"),
+                           QString::fromUtf8("Restbestand aus Reste.csv eingelesen: 2 Reste.\n"
+                                            "Der Rest, der vorher in der Tabelle Rest stand, wurde dadurch ersetzt.\n"
                                             "2 Zeilen ergeben keinen Rest (Zeilen 1, 3): Anzahl, Länge und Breite müssen Zahlen "
                                             "über 0 sein, die Felder durch \";\" getrennt (Material;;Anzahl;Länge;Breite;ID).\n"
                                             "2 Zeilen ergeben keinen Rest (Zeilen 5, 8): die ID ist keine ganze Zahl "
                                             "(höchstens 2147483647).\n"
                                             "1 Zeile ergibt keinen Rest (Zeile 7): die ID steht schon in einer Zeile davor.\n"
-                                            "Ohne ID (leer oder 0) bekam dieser Rest eine neue ID: Zeile 6: ID 1.")});
+                                            "Ohne ID (leer oder 0) bekam dieser Rest eine neue ID: Zeile 6: ID 1.")}));
     ASSERT_TRUE(testsupport::ReopenBackendTables());
     EXPECT_EQ(remnants(), (QStringList{"17|HPL weiss|800|600|2|17", "1|Eiche|1200.5|400|3|1"}));
+}
+
+// A remnant list replaces the remnants only after the question that names
+// how many go and how many come, "Nein" its default: "Nein", and a run no
+// one can answer, keep every remnant; "Ja" replaces them, and the notice says
+// how many remnants the list replaced.
+TEST_P(ImportSuite, ARemnantListAsksBeforeItReplacesTheRemnants)
+{
+    home.writeFile("Sechs.csv", "A;x;1;800;600;11\r\nB;x;1;800;600;12\r\nC;x;1;800;600;13\r\n"
+                                "D;x;1;800;600;14\r\nE;x;1;800;600;15\r\nF;x;1;800;600;16\r\n");
+    home.writeFile("Drei.csv", "HPL;x;2;800;600;17\r\nMDF;x;1;900;300;18\r\nSpan;x;3;600;500;19\r\n");
+    home.dialogs.seam->queueButton(platform::Button::Yes);
+    ASSERT_TRUE(ReadRestbestand(home.file("Sechs.csv")));
+    const QStringList six = remnants();
+    ASSERT_EQ(six.size(), 6);
+    const QString question = "Restbestand einlesen: Die 6 Reste der Tabelle Rest werden gelöscht und durch 3 Reste aus " +
+                             home.file("Drei.csv") + " ersetzt.\r\nSoll der Restbestand ersetzt werden?";
+
+    // "Nein", and a batch run that no one answers, keep them all.
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        home.dialogs.seam->clearAsked();
+        Program().BatchRunning = batch;
+        if (!batch)
+            home.dialogs.seam->queueButton(platform::Button::No);
+        EXPECT_FALSE(ReadRestbestand(home.file("Drei.csv")));
+        Program().BatchRunning = false;
+        ASSERT_EQ(home.dialogs.seam->asked().size(), 1) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+        const platform::DialogRequest& asked = home.dialogs.seam->asked().first();
+        EXPECT_EQ(asked.text, question);
+        EXPECT_EQ(asked.buttons, (QList<platform::Button>{platform::Button::Yes, platform::Button::No}));
+        EXPECT_EQ(asked.defaultButton, platform::Button::No);
+        EXPECT_EQ(remnants(), six);
+        ASSERT_TRUE(testsupport::ReopenBackendTables());
+        EXPECT_EQ(remnants(), six);
+    }
+
+    // "Ja": the list's three stand, and the notice says six went.
+    home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
+    ASSERT_TRUE(ReadRestbestand(home.file("Drei.csv")));
+    EXPECT_EQ(home.dialogs.seam->askedTexts(),
+              (QStringList{question, "Restbestand aus " + home.file("Drei.csv") + " eingelesen: 3 Reste.\n"
+                                     "Die 6 Reste, die vorher in der Tabelle Rest standen, wurden dadurch ersetzt."}));
+    const QStringList three{"17|HPL|800|600|2|17", "18|MDF|900|300|1|18", "19|Span|600|500|3|19"};
+    EXPECT_EQ(remnants(), three);
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(remnants(), three);
 }
 
 // On a database a remnant list replaces the remnants in one transaction:
@@ -529,9 +583,10 @@ TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
                                 "BRUCH;x;1;700;300;19\r\n"
                                 "Span;x;3;600;500;20\r\n");
     home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     EXPECT_FALSE(ReadRestbestand(home.file("Reste.csv")));
-    ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
-    const QString said = home.dialogs.seam->askedTexts().first();
+    ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 2);
+    const QString said = home.dialogs.seam->askedTexts().last();
     EXPECT_TRUE(said.startsWith("Der Restbestand aus " + home.file("Reste.csv") +
                                 " wurde nicht eingelesen: Material=BRUCH, ID=19: "))
         << said.toStdString();
@@ -549,8 +604,12 @@ TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
     ASSERT_TRUE(q.exec(R"(DROP TRIGGER kein_bruch)" + QString(GetParam() == Backend::Postgres ? R"( ON "Rest")" : "")))
         << q.lastError().text().toStdString();
     home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     EXPECT_TRUE(ReadRestbestand(home.file("Reste.csv")));
-    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty()) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    EXPECT_EQ(home.dialogs.seam->askedTexts().value(1),
+              "Restbestand aus " + home.file("Reste.csv") + " eingelesen: 4 Reste.\n"
+              "Der Rest, der vorher in der Tabelle Rest stand, wurde dadurch ersetzt.")
+        << home.dialogs.seam->askedTexts().join('\n').toStdString();
     const QStringList after{"17|HPL|800|600|2|17", "18|MDF|900|300|1|18", "19|BRUCH|700|300|1|19", "20|Span|600|500|3|20"};
     EXPECT_EQ(remnants(), after);
     ASSERT_TRUE(testsupport::ReopenBackendTables());
@@ -649,10 +708,12 @@ TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
     // The remnant list stores its materials alike and names them.
     home.writeFile("Reste.csv", QString::fromUtf8("Dąb 19;x;1;800;600;5\r\nBuche;x;2;700;500;6\r\n").toUtf8());
     home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     ASSERT_TRUE(ReadRestbestand(home.file("Reste.csv")));
-    EXPECT_EQ(home.dialogs.seam->askedTexts(),
+    EXPECT_EQ(home.dialogs.seam->askedTexts().mid(1),
               QStringList{"Restbestand aus " + home.file("Reste.csv") + QString::fromUtf8(
                               " eingelesen: 2 Reste.\n"
+                              "Der Rest, der vorher in der Tabelle Rest stand, wurde dadurch ersetzt.\n"
                               "Die Tabelle Rest hält ihre Texte in der Codepage Windows-1252; diese Zeichen kann sie nicht "
                               "halten. Ein Zeichen mit einer nahen lateinischen Form wird in dieser gespeichert, jedes andere "
                               "als \"?\":\n"
