@@ -36,10 +36,12 @@
 //     record found here alike: this order's row means the stock is booked,
 //     an ID it could claim means nothing was booked (and never will be) and
 //     the record is dropped, anything else holds the order;
-//   - a record that cannot be read is judged by what can still be known:
-//     on a database its ID (in its name) and the row of that ID decide, and
-//     a booking the database holds for the order the record names is
-//     finished from the row; one whose booking may have happened is set
+//   - a record that cannot be read, or whose own words cannot be trusted,
+//     is judged by what can still be known: on a database the rows of the
+//     IDs it may stand for (in its name, and inside) and the last booking
+//     of the order it names decide - never what it says of its order
+//     alone - and a booking the database holds whose order does not show
+//     it yet is finished from its row; one whose booking may have happened is set
 //     aside ("Buchung-<id>.JNL.pruefen", on a database decided again by each
 //     run) and holds up its order (named in it, or recorded with the ID)
 //     until the user removes it;

@@ -885,14 +885,18 @@ TEST_P(InterruptedBookingTest, AfterACommitWithoutAnAnswerTheRunGoesOnWithTheDat
     EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
 }
 
-// A record of the kitchen order that cannot be trusted - whole with the ID
-// inside changed to the one the database holds for the second order's
-// booking, or cut in half and named with that ID - is decided by what the
-// database holds for the kitchen order: its booking committed before the
-// kill is finished from the database (the order marked, the stock booked
-// once), one that never committed leaves nothing to do, and the run books
-// the order once. Either way the run ends well and nothing is booked twice.
-TEST_P(InterruptedBookingTest, ARecordThatCannotBeTrustedIsDecidedByTheBookingsOfItsOrder)
+// A record of the kitchen order that cannot be trusted is decided by the
+// database - by the rows of the IDs it may stand for, and by the bookings of
+// the order it names - never by what it says of its order alone. Whole with
+// the ID inside changed to the one the database holds for the second
+// order's booking, or cut in half and named with that ID; or with the ID
+// still the kitchen's and every "Kueche.WOP" in it replaced by the second
+// order's name (the second order booked and marked before), whole or cut:
+// the kitchen's booking committed before the kill is finished from the
+// database's row of it (the kitchen order marked, its stock booked once),
+// one that never committed leaves nothing to do, and the run books the
+// order once. Either way the run ends well and nothing is booked twice.
+TEST_P(InterruptedBookingTest, ARecordThatCannotBeTrustedIsDecidedByTheDatabase)
 {
     if (GetParam() == Backend::Text)
         GTEST_SKIP() << "a database's booking IDs";
@@ -913,10 +917,16 @@ TEST_P(InterruptedBookingTest, ARecordThatCannotBeTrustedIsDecidedByTheBookingsO
     struct Case {
         const char* name;
         int killAt;   // 1: the record is written, nothing committed; 2: committed, the order not yet marked
-        bool cut;     // cut in half and named with the second order's ID; else whole with that ID inside
+        bool cut;     // cut in half (and named with the second order's ID); else whole
+        bool order;   // the second order named in it instead of the kitchen's; else the second order's ID inside
     };
-    for (const Case& c : {Case{"committed, ID inside changed", 2, false}, Case{"committed, cut and renamed", 2, true},
-                          Case{"uncommitted, ID inside changed", 1, false}, Case{"uncommitted, cut and renamed", 1, true}}) {
+    for (const Case& c : {Case{"committed, ID inside changed", 2, false, false},
+                          Case{"committed, cut and renamed", 2, true, false},
+                          Case{"uncommitted, ID inside changed", 1, false, false},
+                          Case{"uncommitted, cut and renamed", 1, true, false},
+                          Case{"committed, the other order named", 2, false, true},
+                          Case{"committed, cut, the other order named", 2, true, true},
+                          Case{"uncommitted, the other order named", 1, false, true}}) {
         SCOPED_TRACE(c.name);
         const auto home = freshFolder();
         addSecondOrder(*home);
@@ -932,10 +942,19 @@ TEST_P(InterruptedBookingTest, ARecordThatCannotBeTrustedIsDecidedByTheBookingsO
         ASSERT_TRUE(state(*home, orders).startsWith(QStringLiteral("Kueche.WOP nicht verbucht\n")));
         QJsonObject record = QJsonDocument::fromJson(home->readFile(left[0])).object();
         ASSERT_FALSE(record.isEmpty());
-        record[QStringLiteral("id")] = other;
-        QByteArray bytes = QJsonDocument(record).toJson();
+        QByteArray bytes;
+        if (c.order) {
+            bytes = home->readFile(left[0]);
+            ASSERT_TRUE(bytes.contains("Kueche.WOP"));
+            bytes.replace("Kueche.WOP", "Zweiter.WOP");
+        } else {
+            record[QStringLiteral("id")] = other;
+            bytes = QJsonDocument(record).toJson();
+        }
         QString planted = left[0];
-        if (c.cut) {
+        if (c.cut && c.order) {
+            bytes = bytes.left(bytes.size() / 2);
+        } else if (c.cut) {
             bytes = bytes.left(bytes.size() / 2);
             ASSERT_TRUE(QFile::remove(home->file(left[0])));
             planted = QStringLiteral("Buchung-%1.JNL").arg(other);
