@@ -367,6 +367,41 @@ const QStringList& BookingTables()
     return tables;
 }
 
+namespace {
+
+// A record as its fields, trailing empty ones left out.
+QString recordText(QString line)
+{
+    while (line.endsWith(QLatin1Char('|')))
+        line.chop(1);
+    return line;
+}
+
+// Whether the record `key` that holds the booked stock in `current` shows
+// that the booking's file was read: a record the booking added (a new
+// remnant under the next free ID) does so only as a whole - another program
+// may have added one of its own under the same key.
+bool showsBooking(const TableChange& change, const QStringList& current, const QString& key,
+                  const tablemerge::Columns& columns)
+{
+    const auto keyOf = [&](const QString& line) {
+        const QStringList k = tablemerge::keysOf({{line}, {}}, columns);
+        return k.isEmpty() ? QString() : k.first();
+    };
+    for (const QString& line : change.before)
+        if (keyOf(line) == key)
+            return true;
+    for (const QString& added : change.after) {
+        if (keyOf(added) != key)
+            continue;
+        return std::any_of(current.cbegin(), current.cend(),
+                           [&](const QString& line) { return recordText(line) == recordText(added); });
+    }
+    return true;
+}
+
+} // namespace
+
 TableFate DecideTable(const TableChange& change, const QStringList& current)
 {
     const tablemerge::Columns columns = tablemerge::columnsOf(change.table);
@@ -390,44 +425,76 @@ TableFate DecideTable(const TableChange& change, const QStringList& current)
         out.fate = Fate::NotHappened;
         return out;
     }
+    // The booking's file may have stood at the name: a save found there may
+    // have been read from the booked table. Such a save is judged as a whole
+    // by the booking's records in it, never record by record: a record that
+    // holds the stock read may be one the other program set there (a
+    // delivery of exactly the booked amount), as one holding the booked
+    // stock may be.
     const tablemerge::Applied applied = tablemerge::applyChange({change.before, change.after}, current, columns);
-    out.lines = applied.lines;
-    out.brought = applied.applied;
-    out.already = applied.already;
-    for (const tablemerge::Unsure& u : applied.unsure)
-        out.unsure << tablemerge::describe(change.table, u);
-    if (!out.unsure.isEmpty())
-        out.fate = Fate::CannotKnow;
-    else if (out.brought.isEmpty() || !out.already.isEmpty())
-        out.fate = Fate::Happened;
-    else
-        out.fate = Fate::NotHappened;
-    return out;
-}
-
-TableFate DecideSaveAfterSwitch(const TableChange& change, const QStringList& current)
-{
-    TableChange shown = change;
-    shown.switching = true;
-    TableFate fate = DecideTable(shown, current);
-    if (fate.fate != Fate::CannotKnow || !change.unsettled.isEmpty())
-        return fate;
-    if (fate.already.isEmpty() && !fate.brought.isEmpty()) {
-        // Read without the booking: it goes in as differences.
-        TableChange before = change;
-        before.switching = false;
-        TableFate merged = DecideTable(before, current);
+    if (std::any_of(applied.already.cbegin(), applied.already.cend(),
+                    [&](const QString& key) { return showsBooking(change, current, key, columns); })) {
+        // A record holds its booked stock: the save was read from the booked
+        // table and the booking is in it whole. A record holding the stock
+        // read, or neither, holds the other program's change on top of the
+        // booking and stays as it saved it.
+        out.lines = current;
+        out.already = tablemerge::keysOf({change.before, change.after}, columns);
+        out.fate = out.unsure.isEmpty() ? Fate::Happened : Fate::CannotKnow;
+        return out;
+    }
+    if (!applied.applied.isEmpty()) {
+        // None holds the booked stock, some the stock read: read without the
+        // booking, which goes in as differences (a record the other program
+        // changed keeps that change).
+        TableChange unswitched = change;
+        unswitched.switching = false;
+        TableFate merged = DecideTable(unswitched, current);
         if (!merged.unsure.isEmpty())
             merged.fate = Fate::CannotKnow;
         return merged;
     }
-    if (fate.brought.isEmpty() && !fate.already.isEmpty()) {
-        // Read from the booked table: the booking is in every record of it.
-        fate.fate = Fate::Happened;
-        fate.unsure.clear();
-        return fate;
+    // Nothing to tell by: every record of the booking holds neither (its
+    // stock changed, or the record removed).
+    out.lines = current;
+    for (const tablemerge::Unsure& u : applied.unsure)
+        out.unsure << tablemerge::describe(change.table, u);
+    for (const QString& key : applied.already)
+        out.unsure << QStringLiteral("%1.DAT, Datensatz %2: dort steht ein anderer Datensatz als der, den die Buchung "
+                                     "angelegt hat")
+                          .arg(change.table, key);
+    out.fate = out.unsure.isEmpty() ? Fate::Happened : Fate::CannotKnow;
+    return out;
+}
+
+TableFate TakeOutOfSave(const TableChange& change, const QStringList& current)
+{
+    TableChange shown = change;
+    shown.switching = true;
+    shown.unsettled.clear();
+    const TableFate fate = DecideTable(shown, current);
+    TableFate out;
+    out.fate = fate.fate;
+    out.lines = current;
+    if (fate.fate == Fate::CannotKnow) {
+        out.unsure = fate.unsure;
+        return out;
     }
-    return fate;
+    if (fate.fate == Fate::NotHappened)
+        return out; // read without the booking: nothing of it is there
+    // Read from the booked table: the booking comes out as differences, the
+    // other program's changes stay.
+    TableChange back;
+    back.table = change.table;
+    back.before = change.after;
+    back.after = change.before;
+    back.switching = false;
+    const TableFate taken = DecideTable(back, current);
+    out.lines = taken.lines;
+    out.brought = taken.brought;
+    out.unsure = taken.unsure;
+    out.shortages = taken.shortages;
+    return out;
 }
 
 QString NewBookingId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
