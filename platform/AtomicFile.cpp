@@ -1416,6 +1416,22 @@ QString twoVersionsNote(const QString& target, const QString& aside)
            onlyAtTheName(target, aside);
 }
 
+// Two saves of another program for one name that a switch took out of its
+// place in turn: each was saved over the file that stood at the name then,
+// and the switch swapped the names between them, so neither was saved over
+// the other. What each holds, and which came later, for the user.
+QString alternatingSaves(const QString& target, const QString& aside)
+{
+    const bool asideLater = identityOf(aside).modifiedNs > identityOf(target).modifiedNs;
+    return QStringLiteral("an ihrem Namen steht die Fassung vom %1, als %2 ist die %3 vom %4 erhalten. Das andere "
+                          "Programm hat sie über zwei verschiedenen Dateien gespeichert, die der Austausch abwechselnd "
+                          "an den Namen gelegt hat, keine über der anderen: jede kann Änderungen enthalten, die in der "
+                          "anderen fehlen. Bitte vergleichen Sie beide und tragen Sie in %5 nach, was nur in %6 steht")
+        .arg(changedAt(target), shownPath(aside),
+             asideLater ? QStringLiteral("später gespeicherte Fassung") : QStringLiteral("früher gespeicherte Fassung"),
+             changedAt(aside), QFileInfo(target).fileName(), QFileInfo(aside).fileName());
+}
+
 // Puts the set of one record in order; the record goes once the set is
 // wholly old or wholly new on the disk. What cannot be done is told in
 // `out.errors` (the record stays, to be finished later).
@@ -1968,10 +1984,9 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
                 if (const int moved = keepBeside(temporary, target, aside, keptBeside); moved != 0)
                     return failedWith(moved);
                 notes << QStringLiteral("%1 wurde während des Speicherns mehrmals von einem anderen Programm "
-                                        "gespeichert; an ihrem Namen steht die neueste Fassung, eine ältere ist "
-                                        "als %2 erhalten. ")
-                                 .arg(shownPath(target), shownPath(aside)) +
-                             onlyAtTheName(target, aside);
+                                        "gespeichert; ")
+                                     .arg(shownPath(target)) +
+                             alternatingSaves(target, aside) + QStringLiteral(". ") + onlyAtTheName(target, aside);
             }
             stepDone();
             break;
@@ -1991,16 +2006,9 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
                 removeName(kept);
                 keptDone = false;
             }
-            const bool newestAtName = !holdsExpected(target, in, true);
-            result = failed(target, (newestAtName ? QStringLiteral("Die Datei wurde während des Speicherns mehrmals von "
-                                                                   "einem anderen Programm gespeichert; an ihrem Namen "
-                                                                   "steht die neueste Fassung, eine ältere ist als %1 "
-                                                                   "erhalten")
-                                                  : QStringLiteral("Die Datei wurde während des Speicherns mehrmals von "
-                                                                   "einem anderen Programm gespeichert; die neueste "
-                                                                   "Fassung ist als %1 erhalten, an ihrem Namen steht "
-                                                                   "eine ältere"))
-                                        .arg(shownPath(aside)));
+            result = failed(target, QStringLiteral("Die Datei wurde während des Speicherns mehrmals von einem anderen "
+                                                   "Programm gespeichert; ") +
+                                        alternatingSaves(target, aside));
             return false;
         }
         out = in;

@@ -926,7 +926,9 @@ TEST(FileSet, AnotherProgramsSaveAfterTheReadIsSeenByTheSwitchAndKept)
 // commit says the file changed (the caller merges again); an earlier save
 // the switch took out once more is kept beside the file, with a note. One
 // that keeps saving at every swap has a save at the name and the one taken
-// out last beside it, and the message says truly which is the newest.
+// out last beside it. The words say what the two are: saves over two
+// different files (the switch swapped the names between them), neither over
+// the other, and which of them came later.
 TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
 {
     const auto renameInto = editorRenamesInto;
@@ -985,7 +987,9 @@ TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
             if (c.olderBeside) {
                 EXPECT_EQ(home.readFile(aside.first()), QByteArray("edi 1"));
                 ASSERT_EQ(set.notes().size(), 1);
-                EXPECT_TRUE(set.notes()[0].contains(aside.first()) && set.notes()[0].contains(QStringLiteral("ältere")))
+                EXPECT_TRUE(set.notes()[0].contains(aside.first()) &&
+                            set.notes()[0].contains(QStringLiteral("früher gespeicherte Fassung")) &&
+                            set.notes()[0].contains(QStringLiteral("keine über der anderen")))
                     << set.notes()[0].toStdString();
             }
         } else {
@@ -998,8 +1002,11 @@ TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
             EXPECT_TRUE(home.readFile(newestAside ? QStringLiteral("Platten.DAT") : aside.first()).startsWith("edi "));
             EXPECT_TRUE(r.message.contains(aside.first()) && r.message.contains(QStringLiteral("Platten.DAT")))
                 << r.message.toStdString();
-            EXPECT_TRUE(r.message.contains(newestAside ? QStringLiteral("die neueste Fassung ist als")
-                                                       : QStringLiteral("an ihrem Namen steht die neueste Fassung")))
+            // Neither of the two was saved over the other: the message says
+            // which came later, and that each may hold what the other lacks.
+            EXPECT_TRUE(r.message.contains(newestAside ? QStringLiteral("ist die später gespeicherte Fassung")
+                                                       : QStringLiteral("ist die früher gespeicherte Fassung")) &&
+                        r.message.contains(QStringLiteral("jede kann Änderungen enthalten, die in der anderen fehlen")))
                 << r.message.toStdString();
         }
         EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
