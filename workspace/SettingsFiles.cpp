@@ -341,6 +341,10 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     QuorixDataModule().SetRefreshSeconds(s.RefreshSeconds);
     s.RefreshTimerEnabled = QuorixDataModule().RefreshTimer.isActive();
     p.DatabaseMode = !p.DatabaseString.isEmpty();
+    // Connected to only where the name gate lets it (DatabaseRefusal).
+    p.DatabaseFrom.reset();
+    if (p.DatabaseMode)
+        p.DatabaseFrom = settings::Origin{p.MainIniPath, ini.Writers()};
     if (p.DatabaseString.contains(QLatin1String("<DB>"), Qt::CaseInsensitive))
         p.DatabaseString.replace(QLatin1String("<DB>"), line.switchValue(QStringLiteral("/DB")));
     s.DatenbankID.clear();
@@ -464,12 +468,14 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     f.MasterDataPassword = ini.ReadString(G, QStringLiteral("StammdatenPasswort"), QString());
     f.RemnantsPassword = ini.ReadString(G, QStringLiteral("RestePasswort"), QString());
     f.MasterPassword = ini.ReadString(G, QStringLiteral("MasterPasswort"), f.MasterPassword);
-    s.ResteDateiname = ini.ReadString(G, QStringLiteral("ResteDateiname"), QString());
+    s.ResteDateiname = namegate::Named::from(ini.ReadString(G, QStringLiteral("ResteDateiname"), QString()),
+                                             QStringLiteral("ResteDateiname"), {p.MainIniPath, ini.Writers()});
     s.FertigSymbol = ini.ReadString(G, QStringLiteral("FertigSymbol"), QStringLiteral("#"));
     s.DatenbankLogfile = ini.ReadString(G, QStringLiteral("DatenbankLogfile"), QString());
     // The database log: OPEN, CLOSE and DEL of the master tables, each line
     // with date, time and the user (empty: no log).
-    SetDatabaseLogFile(s.DatenbankLogfile);
+    SetDatabaseLogFile(namegate::Named::from(s.DatenbankLogfile, QStringLiteral("DatenbankLogfile"),
+                                             {p.MainIniPath, ini.Writers()}));
     s.MinLaenge = ini.ReadInteger(G, QStringLiteral("MinLänge"), 0) * 10;
     s.Minflaeche = ini.ReadInteger(G, QStringLiteral("Minfläche"), 0) * 100;
     s.PTXExportMitRest = ini.ReadBool(G, QStringLiteral("PTXExportMitRest"), false);
@@ -611,6 +617,17 @@ QString currentOrderRefusal(const QString& name, const settings::Origin& from)
 }
 
 } // namespace
+
+namegate::Named ConfiguredProgram(const QString& key)
+{
+    if (MainIniFilePath().isEmpty())
+        return {};
+    const platform::IniFile ini(MainIniFilePath());
+    const QString value = ini.ReadString(QStringLiteral("Programme"), key, QString());
+    if (value.trimmed().isEmpty())
+        return {};
+    return namegate::Named::from(value, key, {MainIniFilePath(), ini.Writers()});
+}
 
 void ReadSettings(const CommandLine& line)
 {
