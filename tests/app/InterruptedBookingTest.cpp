@@ -7,6 +7,7 @@
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "tests/support/OutsideTools.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/foundation/CommitProxy.h"
 #include "tests/support/foundation/MasterBackend.h"
@@ -55,6 +56,9 @@ protected:
         if (secondOrder)
             addSecondOrder(*home);
         EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
+        // The settings file is the administrator's own (a database is taken
+        // only from a file no other user may write).
+        EXPECT_TRUE(testsupport::chmodPath(home->file("QUORIX.INI"), 0644));
         return home;
     }
 

@@ -7,6 +7,7 @@
 #include "platform/NameGate.h"
 #include "platform/ProgramState.h"
 #include "tests/support/FileWriters.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -102,6 +103,7 @@ TEST(NameGate, EveryUseOfANameIsJudgedByTheWritersOfTheFileThatGaveIt)
                 EXPECT_EQ(words, seen.value());
         }
     }
+    ASSERT_EQ(::unlink(QFile::encodeName(secret.dir.file("pipe")).constData()), 0);
     secret.expectUntouched();
 }
 
@@ -133,6 +135,8 @@ TEST(NameGate, TheNamedReaderTellsNoMoreThanTheWritersCouldSee)
     EXPECT_TRUE(words.first().contains(other.name())) << words.first().toStdString();
     int handle = -1;
     EXPECT_EQ(filehandle::openNamedToRead(writers, shared.file("fehlt.jpg"), &handle), ENOENT);
+    ASSERT_EQ(::unlink(QFile::encodeName(secret.dir.file("pipe")).constData()), 0);
+    ASSERT_EQ(::rmdir(QFile::encodeName(secret.dir.file("ordner")).constData()), 0);
     secret.expectUntouched();
 }
 
