@@ -590,30 +590,25 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
 namespace {
 
 // Why the order `name`, which "Aktuelle Datei" of the settings file `from`
-// names, is not opened at the start: one of the users beside the running
-// one who could also have written that file could not read the order
-// himself, or could not replace it (or make it, where it is not there) -
-// the order opened is saved back at that name. German words that name the
-// order, the file and that user; empty where the order may be opened.
+// names, is not opened at the start (the name gate's judgement): one of the
+// users beside the running one who could also have written that file could
+// not read the order himself, or could not replace it (or make it, where it
+// is not there) - the order opened is saved back at that name. German words
+// that name the order, the file and that user; empty where the order may be
+// opened.
 QString currentOrderRefusal(const QString& name, const settings::Origin& from)
 {
-    if (name.trimmed().isEmpty() || filehandle::writerBesidesRunningUser(from.writers).isEmpty())
+    if (name.trimmed().isEmpty())
         return {};
     const QString disk = QDir::cleanPath(QFileInfo(OrderFileDiskPath(name)).absoluteFilePath());
-    QString who;
-    QString may = QStringLiteral("lesen");
+    const namegate::Named order = namegate::Named::from(disk, QStringLiteral("Aktuelle Datei"), from);
     const QFileInfo there(disk);
-    if (there.exists() || there.isSymLink())
-        who = filehandle::writerWhoMayNot(from.writers, disk, filehandle::Access::Read);
-    if (who.isEmpty()) {
-        who = filehandle::writerWhoMayNotReplace(from.writers, disk);
-        may = QStringLiteral("ersetzen");
-    }
-    if (who.isEmpty())
+    QString refused = there.exists() || there.isSymLink() ? namegate::refusal(order, disk, namegate::Use::Read) : QString();
+    if (refused.isEmpty())
+        refused = namegate::refusal(order, disk, namegate::Use::Replace);
+    if (refused.isEmpty())
         return {};
-    return QStringLiteral("Der Auftrag %1 wird nicht geöffnet: Er ist als Aktuelle Datei in %2 eingetragen, die auch ein "
-                          "anderer Benutzer schreiben darf (%3), der diesen Auftrag selbst nicht %4 darf")
-        .arg(QDir::toNativeSeparators(disk), QDir::toNativeSeparators(from.file), who, may);
+    return QStringLiteral("Der Auftrag %1 wird nicht geöffnet:\r\n").arg(QDir::toNativeSeparators(disk)) + refused;
 }
 
 } // namespace
