@@ -1868,8 +1868,14 @@ bool RunBatchScript(const QString& scriptFile)
                                 .arg(path, reason));
                 continue;
             }
+            // A file of this user's own goes only where every writer of the
+            // script could have taken it away himself; what stands there of
+            // another user is named below and stays anyway.
+            struct stat standingThere {};
+            const bool own = ::lstat(QFile::encodeName(path).constData(), &standingThere) == 0 &&
+                             standingThere.st_uid == ::geteuid();
             if (QString refused = DataFolderRefusal(path, filehandle::Access::Write);
-                !refused.isEmpty() || !(refused = scriptNameRefusal(path, NamedUse::WriteFile)).isEmpty()) {
+                !refused.isEmpty() || (own && !(refused = scriptNameRefusal(path, NamedUse::WriteFile)).isEmpty())) {
                 logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht entfernt: ") +
                         refused);
                 continue;

@@ -39,8 +39,9 @@ int ShellExecuteProgram(const QString& file, const QString& parameters, const QS
 int RunAndWait(const namegate::Named& program, const QStringList& arguments, const QString& directory,
                QString* refused)
 {
-    const QString folder = directory.isEmpty() ? QDir::currentPath() : ToDiskPath(directory);
-    if (!QFileInfo(folder).isDir()) {
+    // Empty: the program starts in the current folder, as this one runs.
+    const QString folder = directory.isEmpty() ? QString() : ToDiskPath(directory);
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
         errno = ENOTDIR;
         return errno;
     }

@@ -333,7 +333,8 @@ ProgramRun StartProgram(const namegate::Named& program, const QStringList& argum
         errno = ENOENT;
         return run;
     }
-    const QString in = disk.isEmpty() ? QDir::currentPath() : disk;
+    // No folder: the current one, as this program runs in it.
+    const QString& in = disk;
     if (wait) {
         const platform::WaitResult r = platform::startAndWait(run.path, arguments, in, 50, processEvents);
         run.started = r.started;
