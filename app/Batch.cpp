@@ -21,6 +21,7 @@
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/NameGate.h"
 #include "platform/SettingsOrigin.h"
 #include "foundation/SharedFile.h"
 #include "foundation/BookedLists.h"
@@ -142,11 +143,12 @@ ScriptNames& scriptNames()
 // How a name the script gives is used.
 enum class NamedUse { Read, WriteFile, WriteFolder };
 
-// Why the run does not use the name `path` the script gives as `use`: one
-// of the users who could have written the script could not read that file,
-// replace it (or make it), or write into that folder (one not there yet:
-// the nearest above it that is) himself. Words that name the file, the
-// script and that user; empty where every one of them could.
+// Why the run does not use the name `path` the script gives as `use` (the
+// name gate's judgement, see namegate::refusal): one of the users who could
+// have written the script could not read that file (or see whether it is
+// there), replace it (or make it), or write into that folder (one not
+// there yet: the nearest above it that is) himself. Words that name the
+// file, the script and that user; empty where every one of them could.
 QString scriptNameRefusal(const QString& path, NamedUse use)
 {
     const ScriptNames& names = scriptNames();
@@ -155,43 +157,15 @@ QString scriptNameRefusal(const QString& path, NamedUse use)
     const QString file = absoluteFile(path);
     if (settings::othersLinkOnTheWay(file))
         return {};
-    QString who;
+    const namegate::Named name =
+        namegate::Named::from(QDir::toNativeSeparators(file), QString(), {names.script, names.writers},
+                              QStringLiteral("der Batch-Datei "));
     switch (use) {
-    case NamedUse::Read:
-        // What stands there instead of a plain file (a link, a folder, a
-        // pipe) is the reader's to name.
-        if (const QFileInfo info(file); info.isSymLink() || !info.isFile())
-            break;
-        who = filehandle::writerWhoMayNot(names.writers, file, filehandle::Access::Read);
-        break;
-    case NamedUse::WriteFolder:
-        who = filehandle::writerWhoMayNot(names.writers, filehandle::nearestThere(file), filehandle::Access::Write);
-        break;
-    case NamedUse::WriteFile:
-        // Who may not write into its folder, or may not replace the file
-        // there (a folder whose sticky bit keeps another's file from him).
-        who = filehandle::writerWhoMayNotReplace(names.writers, file);
-        break;
+    case NamedUse::Read: return namegate::refusal(name, file, namegate::Use::Read);
+    case NamedUse::WriteFolder: return namegate::refusal(name, file, namegate::Use::Folder);
+    case NamedUse::WriteFile: break;
     }
-    if (who.isEmpty())
-        return {};
-    const QString native = QDir::toNativeSeparators(file);
-    const QString script = QDir::toNativeSeparators(names.script);
-    switch (use) {
-    case NamedUse::Read:
-        return QStringLiteral("%1 wird nicht gelesen: Der Name steht in der Batch-Datei %2, die auch ein anderer "
-                              "Benutzer schreiben darf (%3), der diese Datei selbst nicht lesen darf")
-            .arg(native, script, who);
-    case NamedUse::WriteFolder:
-        return QStringLiteral("In den Ordner %1 wird nicht geschrieben: Der Name steht in der Batch-Datei %2, die auch "
-                              "ein anderer Benutzer schreiben darf (%3), der selbst nicht in diesen Ordner schreiben darf")
-            .arg(native, script, who);
-    case NamedUse::WriteFile:
-        break;
-    }
-    return QStringLiteral("%1 wird nicht geschrieben: Der Name steht in der Batch-Datei %2, die auch ein anderer "
-                          "Benutzer schreiben darf (%3), der diese Datei selbst nicht ersetzen darf")
-        .arg(native, script, who);
+    return namegate::refusal(name, file, namegate::Use::Replace);
 }
 
 } // namespace
@@ -656,6 +630,16 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 ReportOrderError(QStringLiteral("Auftragsnummer nicht möglich:"),
                                  argument == number ? refusal : refusal + QStringLiteral(" (%1)").arg(argument));
                 return false;
+            }
+            // The number names the order the run saves and its error file,
+            // which a later run removes: as every other name of the script,
+            // only where every writer of the script could replace them.
+            for (const QString& path : {OrderFileDiskPath(WithExtension(number, QStringLiteral(".WOP"))),
+                                        BatchErrorFilePath(number, QString())}) {
+                if (!scriptNameUsable(absoluteFile(path), NamedUse::WriteFile)) {
+                    Frame().BatchOrderNumber = before;
+                    return false;
+                }
             }
         }
         SetBatchOrderNumber(argument);
@@ -1883,7 +1867,14 @@ bool RunBatchScript(const QString& scriptFile)
                                 .arg(path, reason));
                 continue;
             }
-            if (const QString refused = DataFolderRefusal(path, filehandle::Access::Write); !refused.isEmpty()) {
+            // A file of this user's own goes only where every writer of the
+            // script could have taken it away himself; what stands there of
+            // another user is named below and stays anyway.
+            struct stat standingThere {};
+            const bool own = ::lstat(QFile::encodeName(path).constData(), &standingThere) == 0 &&
+                             standingThere.st_uid == ::geteuid();
+            if (QString refused = DataFolderRefusal(path, filehandle::Access::Write);
+                !refused.isEmpty() || (own && !(refused = scriptNameRefusal(path, NamedUse::WriteFile)).isEmpty())) {
                 logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht entfernt: ") +
                         refused);
                 continue;

@@ -10,6 +10,7 @@
 #include "foundation/MasterTableFile.h"
 #include "platform/ConnectionFiles.h"
 #include "platform/FileHandle.h"
+#include "platform/NameGate.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/LibText.h"
@@ -260,9 +261,9 @@ std::function<QString()>& logUser()
     static std::function<QString()> u;
     return u;
 }
-QString& logFileName()
+namegate::Named& logFileName()
 {
-    static QString f;
+    static namegate::Named f;
     return f;
 }
 std::function<void()>& abortHandler()
@@ -1033,6 +1034,15 @@ QString& DatabaseOpenError()
     return error;
 }
 
+QString DatabaseRefusal()
+{
+    const ProgramState& p = Program();
+    if (!p.DatabaseFrom)
+        return {};
+    return namegate::refusal(namegate::Named::from(p.DatabaseString, QStringLiteral("Datenbank"), *p.DatabaseFrom),
+                             QString(), namegate::Use::Database);
+}
+
 bool OpenDatabase()
 {
     if (!Program().DatabaseMode)
@@ -1040,6 +1050,20 @@ bool OpenDatabase()
     TQuorixDataModule& dm = QuorixDataModule();
     if (dm.Connected())
         return false;
+    if (const QString refused = DatabaseRefusal(); !refused.isEmpty()) {
+        // Not connected at all: a batch run ends with the reason in its log
+        // and error file, a window says it and ends as when the worker
+        // gives up a database that cannot be opened.
+        DatabaseOpenError() = refused;
+        if (Program().BatchRunning || ProgramCommandLine().batchScript().has_value())
+            return false;
+        platform::showNotice(refused, platform::Icon::Error);
+        if (abortHandler())
+            abortHandler()();
+        else
+            std::exit(1);
+        return false;
+    }
     for (;;) {
         errno = 0;
         QString error;
@@ -1202,13 +1226,14 @@ bool RunSqlScript(const QString& fileName)
 
 // --- database log ------------------------------------------------------------------------------
 
-QString DatabaseLogFile() { return logFileName(); }
-void SetDatabaseLogFile(const QString& fileName) { logFileName() = fileName; }
+QString DatabaseLogFile() { return logFileName().text(); }
+void SetDatabaseLogFile(const namegate::Named& fileName) { logFileName() = fileName; }
 void SetDatabaseLogUser(std::function<QString()> user) { logUser() = std::move(user); }
 
 void WriteDatabaseLog(const QString& text)
 {
-    const QString file = logFileName();
+    const namegate::Named name = logFileName();
+    const QString file = name.text();
     if (file.isEmpty())
         return;
     const QDateTime now = wallclock::Now();
@@ -1218,6 +1243,16 @@ void WriteDatabaseLog(const QString& text)
     QString path = ToDiskPath(file);
     if (IsRelativePath(file))
         path = QDir(MasterDataFolder()).filePath(ToDiskPath(file));
+    // A log a settings file names leads only as far as each of its writers
+    // could write; said once, like a log that cannot be written.
+    static QString refusedTold;
+    if (const QString refused = namegate::refusal(name, path, namegate::Use::Write); !refused.isEmpty()) {
+        if (refusedTold != refused) {
+            refusedTold = refused;
+            platform::showMessage(QStringLiteral("Das Datenbank-Protokoll wird nicht geschrieben:\n") + refused);
+        }
+        return;
+    }
     // Appended to by every user of the data (by its writer alone in a sticky
     // folder); the name itself, never a link planted there.
     int handle = -1;

@@ -1,4 +1,5 @@
 #include "masterdata/AssemblyFiles.h"
+#include "platform/SettingsOrigin.h"
 
 #include "workspace/OrderModel.h"
 #include "workspace/PickLists.h"
@@ -192,6 +193,16 @@ QString AbsoluteFromKelvaPath(const QString& path)
     if (!settings::text(QStringLiteral("KelvaPfad")).isEmpty())
         return ResolvePathMacros(joined);
     return joined;
+}
+
+std::optional<filehandle::Writers> KelvaFolderNamers(const QString& path)
+{
+    if (!IsRelativePath(path) || settings::text(QStringLiteral("KelvaPfad")).isEmpty())
+        return std::nullopt;
+    const std::optional<settings::Origin> from = settings::origin(QStringLiteral("KelvaPfad"));
+    if (!from || filehandle::onlyRunningUser(from->writers))
+        return std::nullopt;
+    return from->writers;
 }
 
 // ------------------------------------------------------------ file format

@@ -78,6 +78,12 @@ QString KelvaFolder();
 QString RelativeToKelvaPath(const QString& path, bool ignoreCase = false);
 // A relative path joined to the assembly folder; other paths unchanged.
 QString AbsoluteFromKelvaPath(const QString& path);
+// The writers of the settings file that names the assembly folder
+// ("KelvaPfad"), where `path` is a relative name AbsoluteFromKelvaPath
+// joins to it and that file could have been written by another user: a
+// file found there is read only where they could read it (see
+// filehandle::openNamedToRead). None otherwise.
+std::optional<filehandle::Writers> KelvaFolderNamers(const QString& path);
 
 // ---- the file format ----
 struct TAssemblyGridBlock {

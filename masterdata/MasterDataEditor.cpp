@@ -2220,7 +2220,15 @@ void TStammdatenForm::FormEditClick()
     if (designer.isEmpty() || !table_)
         return;
     QDir::setCurrent(Program().HomeDirectory);
-    ExecuteAndWait(designer, RecordFormFileName(table_->TableName()), Program().HomeDirectory);
+    // A designer another user could have written or named is not started.
+    const ProgramRun run = StartProgram(FormDesignerName().withText(designer), {RecordFormFileName(table_->TableName())},
+                                        Program().HomeDirectory, true);
+    if (!run.refused.isEmpty() || !run.started) {
+        platform::showNotice(run.refused.isEmpty() ? QDir::toNativeSeparators(designer) + QStringLiteral("\r\n") + run.error
+                                                   : run.refused,
+                             platform::Icon::Error);
+        return;
+    }
     Record->LoadRecordForm();
     if (!LastRecordBookmark.isEmpty())
         table_->SetBookmark(LastRecordBookmark);

@@ -472,7 +472,7 @@ TMasterImportSettings MasterImportSettings(const QString& prefix)
 {
     TMasterImportSettings s;
     const bool bars = prefix == QLatin1String("SDStangen");
-    s.FileName = settings::text(bars ? QStringLiteral("SDStangenDateiname") : QStringLiteral("SDPlattenDateiname"));
+    s.FileName = namegate::Named::setting(bars ? QStringLiteral("SDStangenDateiname") : QStringLiteral("SDPlattenDateiname"));
     s.SheetFilter = settings::text(bars ? QStringLiteral("SDStangenSheetFilter") : QStringLiteral("SDPlattenSheetFilter"));
     const QString options = settings::text(bars ? QStringLiteral("SDStangenOptionen") : QStringLiteral("SDPlattenOptionen"));
     s.ClearFirst = options.size() > 0 && options.at(0).toUpper() == QLatin1Char('J');
@@ -491,10 +491,16 @@ TMasterImportSettings MasterImportSettings(const QString& prefix)
 
 bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
 {
-    const QString path = ToDiskPath(s.FileName);
+    const QString path = ToDiskPath(s.FileName.text());
+    // A file a settings file names is read (and renamed) only where each
+    // of its writers could, whether it is there or not.
+    if (const QString refused = namegate::refusal(s.FileName, path, namegate::Use::Read); !refused.isEmpty()) {
+        platform::showMessage(refused);
+        return false;
+    }
     const QString found = FindFileNoCase(path);
     if (s.FileName.isEmpty() || found.isEmpty()) {
-        platform::showMessage(QStringLiteral("Import-Datei existiert nicht: ") + s.FileName);
+        platform::showMessage(QStringLiteral("Import-Datei existiert nicht: ") + s.FileName.text());
         return false;
     }
     const QString ext = QFileInfo(found).suffix().toUpper();
@@ -504,7 +510,7 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
     if (ext != QLatin1String("XLS") && ext != QLatin1String("XLSX") && !list) {
         platform::showMessage(QStringLiteral("Die Import-Datei %1 ist weder eine Excel-Datei (.xls, .xlsx) noch eine "
                                              "Liste (.csv, .txt); es wurde nichts eingelesen.")
-                                  .arg(s.FileName));
+                                  .arg(s.FileName.text()));
         return false;
     }
     ImportReport report(found);
@@ -850,7 +856,13 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
                        .arg(withoutKey.size() == 1 ? QStringLiteral("Zeile") : QStringLiteral("Zeilen"), rowNumbersText(withoutKey));
     if (s.RenameAfter) {
         const QString target = ImportedFileName(found);
-        if (filehandle::renameFile(found, target) != 0)
+        QString refused = namegate::refusal(s.FileName, found, namegate::Use::Replace);
+        if (refused.isEmpty())
+            refused = namegate::refusal(s.FileName.withText(ImportedFileName(s.FileName.text())), target,
+                                        namegate::Use::Replace);
+        if (!refused.isEmpty())
+            ImportReport::note(QStringLiteral("Die Datei %1 wird nicht umbenannt:\n%2").arg(s.FileName.text(), refused));
+        else if (filehandle::renameFile(found, target) != 0)
             ImportReport::note(QStringLiteral("Die Datei %1 konnte nicht umbenannt werden.").arg(found));
     }
     // What came in is told with what was named, in one notice.
@@ -1095,11 +1107,18 @@ bool ReadRestbestand(const QString& fileName)
 {
     if (!Rest)
         return false;
-    const QString name = fileName.isEmpty() ? MainSettings().ResteDateiname : fileName;
+    const namegate::Named named = fileName.isEmpty() ? MainSettings().ResteDateiname : namegate::Named::own(fileName);
+    const QString name = named.text();
     // A name without a folder is one of the home folder.
     QString disk = ToDiskPath(name);
     if (!name.isEmpty() && IsRelativePath(name) && !Program().HomeDirectory.isEmpty())
         disk = QDir(ToDiskPath(Program().HomeDirectory)).filePath(disk);
+    // A list a settings file names is read only where each of its writers
+    // could read it, whether it is there or not.
+    if (const QString refused = namegate::refusal(named, disk, namegate::Use::Read); !refused.isEmpty()) {
+        platform::showMessage(refused);
+        return false;
+    }
     const QString path = FindFileNoCase(disk);
     // The file is read and checked whole before the remnants are deleted:
     // one that cannot be read, or gives no remnant, leaves them as they are.

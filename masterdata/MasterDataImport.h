@@ -3,6 +3,7 @@
 // mapping kept in the settings, the remnant stock from a ";"-separated text
 // file, and the conversion of every text table into the database.
 
+#include "platform/NameGate.h"
 #include "masterdata/ImportReport.h"
 
 #include <QList>
@@ -20,7 +21,9 @@ struct TImportMapping {
 };
 
 struct TMasterImportSettings {
-    QString FileName;
+    // The file to import, with the settings file that named it: read and
+    // renamed only where the name gate lets it.
+    namegate::Named FileName;
     QString SheetFilter;          // empty: the first sheet
     bool ClearFirst = false;      // "Stammdaten vor Import löschen"
     bool RenameAfter = false;     // "Excel-Datei nach Importieren umbennen"

@@ -3,6 +3,7 @@
 #include "masterdata/ImportReport.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/PickLists.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
 #include "foundation/DataModule.h"
@@ -249,16 +250,17 @@ bool RecordFormParses(const QString& table)
 
 QWidget* BuildRecordFormWidget(const TRecordFormControl& root, QWidget* parent) { return buildControl(root, parent); }
 
-QString FormDesignerPath()
+namegate::Named FormDesignerName()
 {
     // [Programme] FormDesigner of the main settings file may name another designer.
-    QString name;
-    if (!MainIniFilePath().isEmpty())
-        name = platform::IniFile(MainIniFilePath()).ReadString(QStringLiteral("Programme"), QStringLiteral("FormDesigner"),
-                                                              QString());
-    if (name.trimmed().isEmpty())
-        name = QStringLiteral("FD.EXE");
-    const QString path = ToDiskPath(name);
+    const namegate::Named configured = ConfiguredProgram(QStringLiteral("FormDesigner"));
+    return configured.isEmpty() ? namegate::Named::own(QStringLiteral("FD.EXE"), QStringLiteral("FormDesigner"))
+                                : configured;
+}
+
+QString FormDesignerPath()
+{
+    const QString path = ToDiskPath(FormDesignerName().text());
     const QString full = QFileInfo(path).isRelative() ? QDir(Program().HomeDirectory).filePath(path) : path;
     return FindFileNoCase(full);
 }

@@ -1455,12 +1455,6 @@ bool otherInGroup(unsigned gid, const Counts& counts)
     return false;
 }
 
-// Whether a user other than the running one and root belongs to the group.
-bool othersInGroup(unsigned gid)
-{
-    return otherInGroup(gid, [](const KnownUser&) { return true; });
-}
-
 // Whether such a user of the group can get to `path` and write it.
 bool groupReaches(unsigned gid, const QByteArray& path)
 {
@@ -1671,28 +1665,84 @@ QString writerWhoMayNotReplace(const Writers& writers, const QString& path)
     return firstWriterWhoMayNot(writers, [&](const Who& who) { return whoMayReplace(who, path); });
 }
 
-QString writerBesidesRunningUser(const Writers& writers)
+QString writerBesidesRunningUser(const Writers& writers) { return writerBesides(writers, {}); }
+
+QString writerBesides(const Writers& writers, const std::vector<unsigned>& trusted)
 {
+    const auto isTrusted = [&trusted](unsigned uid) {
+        return std::find(trusted.begin(), trusted.end(), uid) != trusted.end();
+    };
     for (const Writer& writer : whoOf(writers)) {
         const Who& who = writer.who;
         // An owner that could not be told (writersOf) is left to the
         // "every user" that comes with it.
-        if (who.root || (who.hasUid && (who.uid == ::geteuid() || who.uid == uid_t(-1))))
+        if (who.root || (who.hasUid && (who.uid == ::geteuid() || who.uid == uid_t(-1) || isTrusted(who.uid))))
             continue;
-        // A group of the running user alone (his own group, where new
-        // files are his group's to write) adds no one.
-        if (!who.hasUid && who.groups.size() == 1 && !othersInGroup(who.groups.front()))
+        // A group of the running user (and those trusted) alone - his own
+        // group, where new files are his group's to write - adds no one.
+        if (!who.hasUid && who.groups.size() == 1 &&
+            !otherInGroup(who.groups.front(), [&](const KnownUser& user) { return !isTrusted(user.uid); }))
             continue;
         return writerWords(writer);
     }
     return {};
 }
 
+QString writerWhoMayNotSee(const Writers& writers, const QString& path)
+{
+    if (onlyRunningUser(writers))
+        return {};
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) == 0)
+        return writerWhoMayNot(writers, absolute, Access::Read);
+    return writerWhoMayNot(writers, nearestThere(absolute), Access::Read);
+}
+
+Writers replacersOf(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    Writers w;
+    w.owner = unsigned(uid_t(-1));
+    w.everyone = true;
+    const int folder = ::open(QFile::encodeName(QFileInfo(absolute).path()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return w;
+    struct stat folderStat {};
+    if (::fstat(folder, &folderStat) != 0) {
+        ::close(folder);
+        return w;
+    }
+    if (folderStat.st_mode & S_ISVTX) {
+        ::close(folder);
+        // Only the folder's owner and the owner of what stands there may
+        // take it away or rename another file over it.
+        Writers sticky;
+        sticky.owner = folderStat.st_uid;
+        struct stat there {};
+        if (::lstat(QFile::encodeName(absolute).constData(), &there) == 0 && there.st_uid != folderStat.st_uid)
+            sticky.users.push_back(there.st_uid);
+        return sticky;
+    }
+    w = writersOf(folder);
+    ::close(folder);
+    return w;
+}
+
 int openNamedToRead(const Writers& namedBy, const QString& path, int* handle)
 {
     int fd = -1;
-    if (const int error = openToRead(path, &fd); error != 0)
+    if (const int error = openToRead(path, &fd); error != 0) {
+        // Whether a file is there, and what stands there, is said only to
+        // writers who could see it themselves.
+        if (const QString who = writerWhoMayNotSee(namedBy, path); !who.isEmpty()) {
+            lastNamed.path = path;
+            lastNamed.who = who;
+            return kBeyondWriters;
+        }
         return error;
+    }
     if (!onlyRunningUser(namedBy)) {
         for (const Writer& writer : whoOf(namedBy)) {
             if (!whoMayReadOpened(writer.who, path, fd)) {

@@ -303,6 +303,21 @@ QString writerWhoMayNotReplace(const Writers& writers, const QString& path);
 // words (a group counts where a user beside them belongs to it); empty
 // when no one else could have written the file.
 QString writerBesidesRunningUser(const Writers& writers);
+// The same, with the users `trusted` counted as the running user is (a
+// group counts where a user beside all of them belongs to it).
+QString writerBesides(const Writers& writers, const std::vector<unsigned>& trusted);
+// The first of them who could not tell by himself what stands at `path`:
+// who may not read what is there, or - where nothing is - may not read
+// the names of the nearest folder above it that is there. Words said to
+// them about `path` (there or not, a file or something else) tell them
+// nothing more. Empty when every one of them could.
+QString writerWhoMayNotSee(const Writers& writers, const QString& path);
+// Who could put another file at the name `path` (remove or rename over
+// what stands there): the users who may write into its folder, by its
+// rights and access list; in a folder whose sticky bit keeps the files of
+// others, only the folder's owner and the owner of what stands there.
+// Where the folder cannot be judged: every user.
+Writers replacersOf(const QString& path);
 // Whether every one of them could itself take away or replace what stands
 // at the name `path` (or make a file there, where nothing stands): remove
 // the name or rename another file over it - a folder on the way to it they
@@ -322,8 +337,12 @@ constexpr int kBeyondWriters = 0x40000;
 // definition names): by openToRead, and only where every user who could
 // have written the naming file (`namedBy`, see writersOf) could read what
 // was opened himself - a name written into a file of the folder leads no
-// further than its writers could go (kBeyondWriters). 0 and the handle, or
-// the error (words: openReason with the path).
+// further than its writers could go (kBeyondWriters). A name that cannot
+// be opened (not there, not a plain file) gives kBeyondWriters as well
+// where one of them could not see what stands there (see
+// writerWhoMayNotSee): the words are the same whether a file is there or
+// not, and never say what stands there. 0 and the handle, or the error
+// (words: openReason with the path).
 int openNamedToRead(const Writers& namedBy, const QString& path, int* handle);
 // The same for a QFile (see openToRead).
 int openNamedToRead(const Writers& namedBy, QFile& file, const QString& path);

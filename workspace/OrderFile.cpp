@@ -12,6 +12,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/NameGate.h"
 #include "platform/SettingsOrigin.h"
 #include "platform/Dialogs.h"
 #include "platform/FileHandle.h"
@@ -834,21 +835,17 @@ std::optional<filehandle::Writers> DataFolderNamedBy(const QString& path)
 QString DataFolderRefusal(const QString& path, filehandle::Access access)
 {
     const std::optional<filehandle::Writers> namedBy = DataFolderNamedBy(path);
-    if (!namedBy || filehandle::onlyRunningUser(*namedBy))
+    if (!namedBy)
         return {};
-    const filehandle::Writers& writers = *namedBy;
+    // The name gate, for the file in the folder "Datenpfad" names: read
+    // only where each writer of the settings file could read it, written
+    // only where each could write into the folder.
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString folder = QFileInfo(file).path();
-    const bool write = access == filehandle::Access::Write;
-    const QString who = filehandle::writerWhoMayNot(writers, write ? folder : file, access);
-    if (who.isEmpty())
-        return {};
-    return QStringLiteral("%1 wird nicht %2: Der Ordner ist als Datenpfad in %3 eingetragen, die auch ein anderer "
-                          "Benutzer schreiben darf (%4), der %5")
-        .arg(QDir::toNativeSeparators(file), write ? QStringLiteral("geschrieben") : QStringLiteral("gelesen"),
-             QDir::toNativeSeparators(Program().MainIniPath), who,
-             write ? QStringLiteral("selbst nicht in diesen Ordner schreiben darf")
-                   : QStringLiteral("diese Datei selbst nicht lesen darf"));
+    const namegate::Named name = namegate::Named::from(QDir::toNativeSeparators(file), QStringLiteral("Datenpfad"),
+                                                       {Program().MainIniPath, *namedBy});
+    if (access == filehandle::Access::Read)
+        return namegate::refusal(name, file, namegate::Use::Read);
+    return namegate::refusal(name.withText(QFileInfo(file).path()), QFileInfo(file).path(), namegate::Use::Folder);
 }
 
 QString OrderFileDiskPath(const QString& fileName)

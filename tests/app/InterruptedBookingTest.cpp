@@ -7,6 +7,7 @@
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "tests/support/OutsideTools.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/foundation/CommitProxy.h"
 #include "tests/support/foundation/MasterBackend.h"
@@ -55,6 +56,16 @@ protected:
         if (secondOrder)
             addSecondOrder(*home);
         EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
+        // The other user set the folder up and keeps its settings file: a
+        // database is taken only from a file no one but the running user,
+        // root and the data folder's owner may write, and each user's run
+        // writes the settings file at its end.
+        const testsupport::OtherUser other;
+        if (other.available() && GetParam() != Backend::Text) {
+            for (const QString& path : {home->path(), home->file("QUORIX.INI")})
+                EXPECT_EQ(::chown(QFile::encodeName(path).constData(), other.uid(), other.gid()), 0);
+            EXPECT_TRUE(testsupport::chmodPath(home->file("QUORIX.INI"), 0644));
+        }
         return home;
     }
 

@@ -226,7 +226,7 @@ TEST_F(MasterDataDemoTest, ExportedTextListReadsBackRecordForRecord)
 
     // Imported again into the cleared table: the same records.
     TMasterImportSettings s;
-    s.FileName = home.file("platten.csv");
+    s.FileName = namegate::Named::own(home.file("platten.csv"));
     s.StartRow = 2;
     s.ClearFirst = true;
     s.Unit = 2;
@@ -519,7 +519,7 @@ TEST_F(MasterDataDemoTest, TextsAListCannotHoldAreNamedWithRecordAndField)
 
         // Read back, the list gives the board as it was written.
         TMasterImportSettings s;
-        s.FileName = home.file(file);
+        s.FileName = namegate::Named::own(home.file(file));
         s.StartRow = 2;
         s.Unit = 2;
         for (int i = 0; i < fields.size(); ++i)
@@ -589,7 +589,7 @@ TEST_F(MasterDataDemoTest, NoExportedTextTurnsIntoASeparator)
 
     // Read back, each board gives its cells as written.
     TMasterImportSettings s;
-    s.FileName = home.file("zeichen.csv");
+    s.FileName = namegate::Named::own(home.file("zeichen.csv"));
     s.StartRow = 2;
     s.Unit = 2;
     for (int i = 0; i < fields.size(); ++i)

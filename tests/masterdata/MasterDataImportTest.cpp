@@ -13,7 +13,10 @@
 #include "tests/support/foundation/LockHolder.h"
 #include "tests/support/foundation/MasterBackend.h"
 #include "foundation/SharedDatabase.h"
+#include "tests/support/FileWriters.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +80,7 @@ protected:
     TMasterImportSettings boardSettings(const QString& file)
     {
         TMasterImportSettings s;
-        s.FileName = home.file(file);
+        s.FileName = namegate::Named::own(home.file(file));
         s.Unit = 0; // m
         s.StartRow = 3;
         const QString key = Platten->FieldName(db() ? Platten->MapColumn(1, false) : 1);
@@ -175,12 +178,12 @@ TEST_P(ImportSuite, DefaultKeyAndClearingAfterTheWorkbookWasRead)
     // A workbook that cannot be read clears nothing and is not renamed.
     home.writeFile("Kaputt.xlsx", "kein Arbeitsblatt");
     TMasterImportSettings broken = s;
-    broken.FileName = home.file("Kaputt.xlsx");
+    broken.FileName = namegate::Named::own(home.file("Kaputt.xlsx"));
     broken.RenameAfter = true;
     EXPECT_FALSE(ImportStammdatenExcel(Platten, broken));
     EXPECT_EQ(keys(Platten), (QStringList{"ALT", "SP19"}));
     EXPECT_TRUE(QFileInfo::exists(home.file("Kaputt.xlsx")));
-    broken.FileName = home.file("Fehlt.xlsx");
+    broken.FileName = namegate::Named::own(home.file("Fehlt.xlsx"));
     EXPECT_FALSE(ImportStammdatenExcel(Platten, broken));
     EXPECT_EQ(keys(Platten), (QStringList{"ALT", "SP19"}));
 
@@ -220,7 +223,7 @@ TEST_P(ImportSuite, OddKeysAndWordsInNumberCellsAcrossTwoImports)
         return w.finish();
     };
     TMasterImportSettings s;
-    s.FileName = home.file("Platten.xlsx");
+    s.FileName = namegate::Named::own(home.file("Platten.xlsx"));
     s.StartRow = 2;
     // The database's names for some fields, the text table's for others.
     s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}, {"Breite", "C", ""}, {"Stärke", "D", ""}, {"Preis", "E", ""},
@@ -361,7 +364,7 @@ TEST_P(ImportSuite, ListsInOtherSeparatorsSayWhatCameIn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        s.FileName = home.file(c.file);
+        s.FileName = namegate::Named::own(home.file(c.file));
         s.ClearFirst = c.clearFirst;
         home.dialogs.seam->clearAsked();
         ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
@@ -375,7 +378,7 @@ TEST_P(ImportSuite, ListsInOtherSeparatorsSayWhatCameIn)
     EXPECT_EQ(board("NEU"), "NEU|1000|2070|19|7");
 
     // Without the table cleared, the "," list adds and changes only its own records.
-    s.FileName = home.file("komma.csv");
+    s.FileName = namegate::Named::own(home.file("komma.csv"));
     s.ClearFirst = false;
     home.dialogs.seam->clearAsked();
     ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
@@ -395,7 +398,7 @@ TEST_P(ImportSuite, AnImportTheDatabaseRefusesHalfwayKeepsTheTable)
     ASSERT_NO_FATAL_FAILURE(refuseBruch("Platten", "Platten"));
     home.writeFile("Platten.csv", "SP19;3000\r\nNEU;2500\r\nBRUCH;1000\r\nMDF;2800\r\n");
     TMasterImportSettings s;
-    s.FileName = home.file("Platten.csv");
+    s.FileName = namegate::Named::own(home.file("Platten.csv"));
     s.Unit = 2;
     s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}};
     const QStringList before = testsupport::TableRecords(Platten);
@@ -493,7 +496,7 @@ TEST_P(ImportSuite, ARemnantListThatGivesNoRemnantKeepsTheRemnants)
                                   "\r\n[Grundwerte]\r\nResteDateiname=Reste.csv\r\n"));
     Program().MainIniPath = home.file("QUORIX.INI");
     ReadSettings(CommandLine(QStringList{}));
-    ASSERT_EQ(MainSettings().ResteDateiname, "Reste.csv");
+    ASSERT_EQ(MainSettings().ResteDateiname.text(), "Reste.csv");
     ASSERT_EQ(Program().DatabaseMode, db());
     home.dialogs.seam->clearAsked();
     home.dialogs.seam->queueButton(platform::Button::Yes);
@@ -640,7 +643,7 @@ TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
                                                      "MDF 19;Schmal\r\n")
                                        .toUtf8());
     TMasterImportSettings s;
-    s.FileName = home.file("Polnisch.csv");
+    s.FileName = namegate::Named::own(home.file("Polnisch.csv"));
     s.StartRow = 2;
     s.Fields = {{"Platten", "A", ""}, {"Gruppe", "B", ""}};
     ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
@@ -756,7 +759,7 @@ TEST_P(ImportSuite, ALineThatDoesNotSplitLikeItsListIsNamedAndLeftOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        s.FileName = home.file(c.file);
+        s.FileName = namegate::Named::own(home.file(c.file));
         home.dialogs.seam->clearAsked();
         ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
         EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{QString::fromUtf8(c.said)});
@@ -777,7 +780,7 @@ TEST_P(ImportSuite, AnImportThatCannotSaveItsTextTableTellsSoAndKeepsIt)
         GTEST_SKIP() << "a database takes the records in one transaction";
     home.writeFile("Neu.csv", "NEU;2500\r\nSP19;3000\r\n");
     TMasterImportSettings s;
-    s.FileName = home.file("Neu.csv");
+    s.FileName = namegate::Named::own(home.file("Neu.csv"));
     s.Unit = 2;
     s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}};
     const QByteArray file = home.readFile("Platten.DAT");
@@ -806,6 +809,45 @@ TEST_P(ImportSuite, AnImportThatCannotSaveItsTextTableTellsSoAndKeepsIt)
     EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Platten aus Neu.csv eingelesen: 1 neu, 1 aktualisiert."});
     EXPECT_NE(home.readFile("Platten.DAT"), file);
     EXPECT_FALSE(Platten->Modified());
+}
+
+// Another user's settings file in the shared data folder names root's
+// private file as the remnant list ("ResteDateiname") and as the boards'
+// import list ("SDPlattenDateiname", to be renamed after reading): neither
+// the editor's "Restbestand einlesen" nor its "Stammdaten importieren"
+// reads it into the tables every user reads, nor renames it; the notice
+// names the setting, the file and that user. The tables and the private
+// file stay as they were.
+TEST_P(ImportSuite, AListAnotherUsersSettingsFileNamesIsReadOnlyWhereHeCouldReadIt)
+{
+    OTHER_USER_OR_SKIP(other);
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    testsupport::PrivateFile secret;
+    const QByteArray ini = "[Version]\r\nQuorix_Version=STD\r\nDatenbank=" + Program().DatabaseString.toUtf8() +
+                           "\r\n[Grundwerte]\r\nResteDateiname=" + QFile::encodeName(secret.path()) + "\r\n";
+    ASSERT_EQ(other.plant(home.path(), {{"FREMD.INI", ini}}), "ok");
+    Program().MainIniPath = home.file("FREMD.INI");
+    ReadSettings(CommandLine(QStringList{}));
+    settings::set("SDPlattenDateiname", secret.path());
+    settings::set("SDPlattenOptionen", "JJ"); // cleared first, renamed after
+    const QStringList remnantsBefore = remnants();
+    const QStringList boardsBefore = keys(Platten);
+    home.dialogs.seam->clearAsked();
+    EXPECT_FALSE(ReadRestbestand());
+    ImportStammdatenExcel(QStringLiteral("SDPlatten"));
+    const QStringList said = home.dialogs.seam->askedTexts();
+    ASSERT_EQ(said.size(), 2) << said.join("\n").toStdString();
+    for (const QString& words : said) {
+        EXPECT_TRUE(words.startsWith(secret.path() + " wird nicht gelesen")) << words.toStdString();
+        for (const QString& part : {home.file("FREMD.INI"), other.name()})
+            EXPECT_TRUE(words.contains(part)) << part.toStdString() << " in " << words.toStdString();
+    }
+    EXPECT_TRUE(said[0].contains("ResteDateiname"));
+    EXPECT_TRUE(said[1].contains("SDPlattenDateiname"));
+    EXPECT_EQ(remnants(), remnantsBefore);
+    EXPECT_EQ(keys(Platten), boardsBefore);
+    secret.expectUntouched();
+    settings::clearOrigins();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),
