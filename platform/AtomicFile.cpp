@@ -363,11 +363,14 @@ bool resolveTarget(const QString& path, QString& target, WriteResult& result)
     return false;
 }
 
-// Run as root, a file saved through a link the folder was set up with
-// (`target` is not `path`) stays as its owner would have it: the new file
-// keeps the owner and group of the file it replaces (`old`), and a file
-// made there belongs to the link's owner - so that whoever set the folder
-// up may still save the file himself.
+// Run as root, a file the program replaces stays as its owner had it: the
+// new file keeps the owner and group of the file it replaces (`old`) - and,
+// by the folder's rule, its rights (see filehandle::rightsInFolder) - so
+// that a table, an order or a settings file of another user in a shared
+// folder is still his to save, also where the folder's sticky bit keeps
+// the files of others from him. A file made through a link the folder was
+// set up with (`target` is not `path`) belongs to the link's owner, so that
+// whoever set the folder up may still save the file himself.
 void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old);
 
 // The owner a file of a set is to get once it stands at its name (see
@@ -392,12 +395,14 @@ std::map<QString, LaterOwner>& laterOwners()
 // The owner keepOwner would give a file saved at `target` for `path`.
 bool ownerToKeep(const QString& path, const QString& target, const struct stat* old, LaterOwner& owner)
 {
-    if (::geteuid() != 0 || target == path)
+    if (::geteuid() != 0)
         return false;
-    if (old) {
+    if (old && (old->st_uid != 0 || target != path)) {
         owner = {old->st_uid, old->st_gid};
         return true;
     }
+    if (old || target == path)
+        return false;
     struct stat link {};
     if (::lstat(QFile::encodeName(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
         return false;
@@ -409,6 +414,20 @@ void keepOwner(int handle, const QString& path, const QString& target, const str
 {
     if (LaterOwner owner {}; ownerToKeep(path, target, old, owner))
         (void)::fchown(handle, owner.uid, owner.gid);
+}
+
+// Gives the file a set put at `target` the owner it is to get (see
+// keepOwner), while the name still stands for that file: the one of inode
+// `inode`, or (0) the plain file there.
+void handOver(const QString& target, quint64 inode, const LaterOwner& owner)
+{
+    int handle = -1;
+    if (openHere(target, filehandle::Open::Read, &handle) != 0)
+        return;
+    struct stat st {};
+    if (::fstat(handle, &st) == 0 && (inode == 0 || quint64(st.st_ino) == inode))
+        (void)::fchown(handle, owner.uid, owner.gid);
+    ::close(handle);
 }
 
 QString stickyRefusal(const QString& path);
@@ -1555,6 +1574,25 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
             if (temporary.match(n).hasMatch() && ownTemporary(QDir(folder).filePath(n)))
                 act(removeName(QDir(folder).filePath(n)), QDir(folder).filePath(n));
     } else if (!record.backward) {
+        // Root's set gives each file it puts over another user's file to
+        // that user (see keepOwner); one cut off before it did is given him
+        // here - by the old file it kept, or the one still at the name -
+        // once the set's new file stands there.
+        struct Owed {
+            const SetRecord::Switch* to;
+            LaterOwner owner;
+        };
+        QList<Owed> owed;
+        if (::geteuid() == 0 && writers.owner == 0) {
+            for (const SetRecord::Switch& s : record.files) {
+                struct stat old {};
+                const bool kept = !s.kept.isEmpty() && lookAt(s.kept, old);
+                const bool atName = !kept && present(s.temporary) && lookAt(s.target, old) &&
+                                    (!s.identified || standsAt(s.target, s) == Stands::Old);
+                if ((kept || atName) && S_ISREG(old.st_mode) && old.st_uid != 0)
+                    owed.append({&s, {old.st_uid, old.st_gid}});
+            }
+        }
         for (const SetRecord::Switch& s : record.files) {
             touch(s.target);
             if (!present(s.temporary))
@@ -1609,6 +1647,9 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
                 break;
         }
         if (failedError == 0) {
+            for (const Owed& o : owed)
+                if (!o.to->identified || standsAt(o.to->target, *o.to) == Stands::New)
+                    handOver(o.to->target, 0, o.owner);
             for (const SetRecord::Switch& s : record.files)
                 if (!s.kept.isEmpty() && present(s.kept))
                     act(removeName(s.kept), s.kept);
@@ -2617,6 +2658,22 @@ WriteResult FileSet::commit()
         firstFailure_ = result;
         return result;
     }
+    // Files that are to keep the owner of the file they replaced, or of the
+    // link they were saved through, get him now: before the old files
+    // kept go, so that a set cut off in between is given them by whoever
+    // finishes it (see finishRecord).
+    for (const Entry& e : entries_) {
+        LaterOwner owner {};
+        {
+            const std::lock_guard<std::mutex> lock(laterOwnersLock());
+            const auto found = laterOwners().find(e.temporary);
+            if (found == laterOwners().end())
+                continue;
+            owner = found->second;
+            laterOwners().erase(found);
+        }
+        handOver(e.target, e.fresh.inode, owner);
+    }
     for (const Switch& s : switches)
         if (!s.kept.isEmpty()) {
             removeName(s.kept);
@@ -2635,26 +2692,6 @@ WriteResult FileSet::commit()
             removeName(left.path);
     closeRecord(true);
     stepDone();
-    // Files saved through a link the folder was set up with go back to
-    // their owner, each still the file this set put at its name.
-    for (const Entry& e : entries_) {
-        LaterOwner owner {};
-        {
-            const std::lock_guard<std::mutex> lock(laterOwnersLock());
-            const auto found = laterOwners().find(e.temporary);
-            if (found == laterOwners().end())
-                continue;
-            owner = found->second;
-            laterOwners().erase(found);
-        }
-        int handle = -1;
-        if (openHere(e.target, filehandle::Open::Read, &handle) != 0)
-            continue;
-        struct stat st {};
-        if (::fstat(handle, &st) == 0 && quint64(st.st_ino) == e.fresh.inode)
-            (void)::fchown(handle, owner.uid, owner.gid);
-        ::close(handle);
-    }
     entries_.clear();
     discard();
     result.shown = shown;
@@ -2856,19 +2893,22 @@ QString writeHindrance(const QString& path)
         return QStringLiteral("Unter dem Namen %1 steht ein Ordner.").arg(native);
     if (!S_ISREG(st.st_mode))
         return {};
-    if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES)
-        return st.st_uid == ::geteuid()
-                   ? QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt.").arg(native)
-                   : QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt; sie gehört dem Benutzer %2.")
-                         .arg(native, filehandle::userName(st.st_uid));
     // A folder whose sticky bit keeps the files of others: only the file's
-    // owner (and the folder's) may put another file at its name.
+    // owner (and the folder's) may put another file at its name, whatever
+    // its rights.
     struct stat in {};
     const uid_t me = ::geteuid();
     if (me != 0 && st.st_uid != me && ::fstat(name.folder, &in) == 0 && (in.st_mode & S_ISVTX) && in.st_uid != me)
         return QStringLiteral("Die Datei %1 gehört dem Benutzer %2; im Ordner %3 darf nur er sie ersetzen "
                               "(Sticky-Bit).")
             .arg(native, filehandle::userName(st.st_uid), folderNative);
+    if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES)
+        return st.st_uid == me
+                   ? QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt.").arg(native)
+                   : QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt; sie gehört dem Benutzer %2. Soll "
+                                    "sie ersetzt werden, muss er (oder root) ihr das Schreibrecht geben oder sie "
+                                    "löschen.")
+                         .arg(native, filehandle::userName(st.st_uid));
     return {};
 }
 

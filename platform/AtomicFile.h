@@ -124,8 +124,11 @@ int renameInFolder(const QString& from, const QString& to);
 // Why the file `path` could not be written now by the writers here (a
 // file made beside it and renamed over it), in German, naming the file or
 // its folder: a folder missing or not to be written into, a folder at the
-// name, a write-protected file, another user's file in a sticky folder.
-// Empty when it could be. For work that must not be done unless the files
+// name, a write-protected file (another user's named with its owner and
+// what he may do: a file made read-only on purpose cannot be told from one
+// an older version left without the write of others, so neither is
+// replaced), another user's file in a sticky folder. Empty when it could
+// be. For work that must not be done unless the files
 // that follow it can be written (a booking and the outputs after it).
 QString writeHindrance(const QString& path);
 // The same for a new file in the folder `folder`: a folder missing, no
