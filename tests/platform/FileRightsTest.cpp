@@ -51,6 +51,17 @@ int rightsOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// Opens the file `path` by openPlain (made where missing as `missing`
+// says) and closes it again: whether it could.
+bool opened(const QString& path, filehandle::Open how, filehandle::Missing missing)
+{
+    int handle = -1;
+    if (filehandle::openPlain(path, how, missing, &handle) != 0)
+        return false;
+    ::close(handle);
+    return true;
+}
+
 } // namespace
 
 TEST(FileRights, TheUmaskIsReadWithoutBeingChanged)
@@ -154,22 +165,10 @@ TEST(FileRights, EveryWriterFollowsTheRule)
         {"replaceShared", [](const QString& p) { return atomicfile::replaceShared(p, "x").ok; }, filehandle::Kind::Shared},
         {"replaceAlone", [](const QString& p) { return atomicfile::replaceAlone(p, "x").ok; }, filehandle::Kind::Shared},
         {"an empty file made for an editor",
-         [](const QString& p) {
-             int handle = -1;
-             if (filehandle::openPlain(p, filehandle::Open::Read, filehandle::Missing::Create, &handle) != 0)
-                 return false;
-             ::close(handle);
-             return true;
-         },
+         [](const QString& p) { return opened(p, filehandle::Open::Read, filehandle::Missing::Create); },
          filehandle::Kind::Output},
         {"a log appended to",
-         [](const QString& p) {
-             int handle = -1;
-             if (filehandle::openPlain(p, filehandle::Open::Append, filehandle::Missing::Shared, &handle) != 0)
-                 return false;
-             ::close(handle);
-             return true;
-         },
+         [](const QString& p) { return opened(p, filehandle::Open::Append, filehandle::Missing::Shared); },
          filehandle::Kind::Shared},
     };
     struct Expected {
