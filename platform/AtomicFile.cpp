@@ -370,8 +370,10 @@ bool resolveTarget(const QString& path, QString& target, WriteResult& result)
 // folder is still his to save, also where the folder's sticky bit keeps
 // the files of others from him. A file made through a link the folder was
 // set up with (`target` is not `path`) belongs to the link's owner, so that
-// whoever set the folder up may still save the file himself.
-void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old);
+// whoever set the folder up may still save the file himself. A run's file
+// (filehandle::Kind::Run) is always its writer's.
+void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old,
+               filehandle::Kind kind);
 
 // The owner a file of a set is to get once it stands at its name (see
 // keepOwner), by the set's temporary: a temporary keeps the owner of the
@@ -393,9 +395,10 @@ std::map<QString, LaterOwner>& laterOwners()
 }
 
 // The owner keepOwner would give a file saved at `target` for `path`.
-bool ownerToKeep(const QString& path, const QString& target, const struct stat* old, LaterOwner& owner)
+bool ownerToKeep(const QString& path, const QString& target, const struct stat* old, filehandle::Kind kind,
+                 LaterOwner& owner)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0 || kind == filehandle::Kind::Run)
         return false;
     if (old && (old->st_uid != 0 || target != path)) {
         owner = {old->st_uid, old->st_gid};
@@ -410,9 +413,10 @@ bool ownerToKeep(const QString& path, const QString& target, const struct stat* 
     return true;
 }
 
-void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old)
+void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old,
+               filehandle::Kind kind)
 {
-    if (LaterOwner owner {}; ownerToKeep(path, target, old, owner))
+    if (LaterOwner owner {}; ownerToKeep(path, target, old, kind, owner))
         (void)::fchown(handle, owner.uid, owner.gid);
 }
 
@@ -512,7 +516,7 @@ public:
             result = failed(path_, systemReason(error));
             return false;
         }
-        keepOwner(handle_, path_, target_, keepRights ? &old : nullptr);
+        keepOwner(handle_, path_, target_, keepRights ? &old : nullptr, filehandle::Kind::Output);
         return true;
     }
     int handle() const { return handle_; }
@@ -2277,7 +2281,7 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
     }
     if (made != 0)
         return fail(path, systemReason(made), made);
-    if (LaterOwner owner {}; ownerToKeep(path, disk, there && S_ISREG(old.st_mode) ? &old : nullptr, owner)) {
+    if (LaterOwner owner {}; ownerToKeep(path, disk, there && S_ISREG(old.st_mode) ? &old : nullptr, kind_, owner)) {
         const std::lock_guard<std::mutex> lock(laterOwnersLock());
         laterOwners()[temporary] = owner;
     }
@@ -2718,9 +2722,10 @@ void FileSet::discard()
     id_.clear();
 }
 
-WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
+WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected,
+                          filehandle::Kind kind)
 {
-    FileSet set;
+    FileSet set(kind);
     WriteResult result = set.add(path, bytes, expected);
     if (result)
         result = set.commit();
@@ -2728,7 +2733,7 @@ WriteResult replaceShared(const QString& path, const QByteArray& bytes, const Fi
     return result;
 }
 
-WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
+WriteResult replaceAlone(const QString& path, const QByteArray& bytes, filehandle::Kind kind)
 {
     if (path.isEmpty())
         return failed(path, QStringLiteral("Kein Dateiname"));
@@ -2751,7 +2756,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
         result.error = EPERM;
         return result;
     }
-    const unsigned rights = rightsHere(target, there ? &old : nullptr, filehandle::Kind::Shared);
+    const unsigned rights = rightsHere(target, there ? &old : nullptr, kind);
     // Named as a leftover of a single write: should the program stop on the
     // way, the next set that replaces the file removes it.
     QString temporary;
@@ -2766,7 +2771,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     }
     if (made != 0)
         return failed(path, systemReason(made));
-    keepOwner(handle, path, target, there && S_ISREG(old.st_mode) ? &old : nullptr);
+    keepOwner(handle, path, target, there && S_ISREG(old.st_mode) ? &old : nullptr, kind);
     int error = filehandle::writeAll(handle, bytes);
     if (error == 0 && writeFault() && writeFault()(path))
         error = ENOSPC;

@@ -978,8 +978,10 @@ unsigned rightsInFolder(const struct stat& folder, const struct stat* replaced, 
     if (replaced && S_ISREG(replaced->st_mode)) {
         const unsigned kept = replaced->st_mode & 0777;
         // Another user's file stays as he had it (root gives it back to
-        // him); only a file of the writer's own stays his in a sticky folder.
-        return sticky && replaced->st_uid == ::geteuid() ? kept & ~othersWrite : kept;
+        // him); a file of the writer's own, and a run's file, which is
+        // always its writer's, stays his in a sticky folder.
+        const bool writers = replaced->st_uid == ::geteuid() || kind == Kind::Run;
+        return sticky && writers ? kept & ~othersWrite : kept;
     }
     unsigned rights = kEveryone;
     if (kind == Kind::Output) {

@@ -67,8 +67,13 @@ enum class Kind {
     // document, a saw file, a settings file.
     Output,
     // What every user of the folder works with: a table, the record of a
-    // list, a run's marker and error file, a log.
+    // list, a log.
     Shared,
+    // What stands for the run that writes it (a batch run's marker and
+    // error file): made for every user like a shared file, but always its
+    // writer's, also where it replaces a file of another user - the run
+    // that wrote it removes it again, and only a file of its own.
+    Run,
 };
 // The one rule for the rights of a file the program writes at a name of a
 // folder (`folder`: what fstat says of that folder). A file that replaces
@@ -81,11 +86,11 @@ enum class Kind {
 // by none at 077). So the next user of a shared folder may replace what
 // the last one's run wrote there. A new shared file is for every user
 // whatever the umask (kEveryone). In a folder whose sticky bit keeps the
-// files of others from being removed or replaced (like /tmp), a new file
-// and a file of the writer's own stay his: neither the group nor other
-// users may write it, as they could only rewrite it in place there; a file
-// of another user that is replaced there keeps its rights, as it keeps its
-// owner when root replaces it (see atomicfile).
+// files of others from being removed or replaced (like /tmp), a new file,
+// a file of the writer's own and a run's file stay his: neither the group
+// nor other users may write it, as they could only rewrite it in place
+// there; any other file of another user that is replaced there keeps its
+// rights, as it keeps its owner when root replaces it (see atomicfile).
 unsigned rightsInFolder(const struct stat& folder, const struct stat* replaced, Kind kind);
 // The same for the folder open as `folder` (a handle, or AT_FDCWD for the
 // current folder).

@@ -124,6 +124,10 @@ TEST(FileRights, TheFolderTheReplacedFileAndTheUmaskDecide)
          false, true},
         {"another user's output replaced in a sticky folder keeps its rights", 01777, 0644, Kind::Output, 0, 0644,
          false, true},
+        {"a run's file, private umask", 0777, -1, Kind::Run, 077, 0666},
+        {"a run's file in a sticky folder", 01777, -1, Kind::Run, 0, 0644},
+        {"another user's run file replaced in a sticky folder is the writer's", 01777, 0666, Kind::Run, 0, 0644,
+         false, true},
         {"replaced file drops set-user bits", 0777, 04755, Kind::Output, 0, 0755},
     };
     for (const Case& c : cases) {

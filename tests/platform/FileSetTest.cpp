@@ -1205,10 +1205,10 @@ TEST(FileSet, AFileOfAnotherUserInAStickyFolderIsRefusedBeforeAnythingIsWritten)
 // user may write and a setgid group folder of that user's group - by every
 // road that replaces a file: each stays that user's, with its group and
 // rights (also rights that keep others out), and he replaces it again
-// himself. A set of root's cut off at any step of its switch leaves the
-// same once root has finished it. A user who is not root and owns a sticky
-// folder cannot give a file away: the file he replaces there is his, with
-// the rights it had.
+// himself - but a run's marker and error file are root's. A set of root's
+// cut off at any step of its switch leaves the same once root has finished
+// it. A user who is not root and owns a sticky folder cannot give a file
+// away: the file he replaces there is his, with the rights it had.
 TEST(FileSet, RootKeepsTheOwnerGroupAndRightsOfEveryFileItReplaces)
 {
     OTHER_USER_OR_SKIP(other);
@@ -1270,6 +1270,17 @@ TEST(FileSet, RootKeepsTheOwnerGroupAndRightsOfEveryFileItReplaces)
                           QStringLiteral("geschrieben"));
                 EXPECT_EQ(home.readFile(QFileInfo(path).fileName()), QByteArray("wieder"));
             }
+        }
+        // A run's marker or error file is the run's: root's, whoever had it.
+        for (const bool alone : {false, true}) {
+            const QString path = home.file(QStringLiteral("Lauf%1.ERR").arg(alone));
+            ASSERT_NO_FATAL_FAILURE(his(path, 0666));
+            ASSERT_TRUE(alone ? atomicfile::replaceAlone(path, "neu", filehandle::Kind::Run)
+                              : atomicfile::replaceShared(path, "neu", nullptr, filehandle::Kind::Run));
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(st.st_mode & 07777, mode & S_ISVTX ? 0644u : 0666u);
         }
         EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
     }
