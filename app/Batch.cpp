@@ -1324,13 +1324,15 @@ namespace {
 bool writeErrorFileAt(const QString& path, const QString& text, QString* reason)
 {
     // Read by whoever looks after the runs on this folder, whatever the
-    // umask of the user the run ran as.
-    atomicfile::WriteResult written = atomicfile::replaceShared(path, codepage::toAnsi(text));
+    // umask of the user the run ran as; the run's own, so that a good run of
+    // its user removes it again.
+    atomicfile::WriteResult written =
+        atomicfile::replaceShared(path, codepage::toAnsi(text), nullptr, filehandle::Kind::Run);
     // A set of files left half written in the folder, which cannot be put in
     // order, stops every set written there - and may be the very reason the
     // run failed: the error file, which names it, is written alone.
     if (!written && !written.changed && atomicfile::setRecordsIn(QFileInfo(path).absolutePath()))
-        written = atomicfile::replaceAlone(path, codepage::toAnsi(text));
+        written = atomicfile::replaceAlone(path, codepage::toAnsi(text), filehandle::Kind::Run);
     if (!written && reason)
         *reason = written.message;
     return written.ok;
@@ -1667,7 +1669,8 @@ bool RunBatchScript(const QString& scriptFile)
                     .arg(scriptPath, platform::loginName(), platform::computerName())
                     .arg(::getpid())
                     .arg(wallclock::Now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-            const atomicfile::WriteResult written = atomicfile::replaceShared(marker, mark.toUtf8());
+            const atomicfile::WriteResult written =
+                atomicfile::replaceShared(marker, mark.toUtf8(), nullptr, filehandle::Kind::Run);
             marked = written.ok;
             if (marked)
                 markedAs = atomicfile::identityOnDisk(marker);

@@ -973,22 +973,29 @@ unsigned currentUmask()
 
 unsigned rightsInFolder(const struct stat& folder, const struct stat* replaced, Kind kind)
 {
-    unsigned rights = 0;
+    const bool sticky = folder.st_mode & S_ISVTX;
+    const unsigned othersWrite = S_IWGRP | S_IWOTH;
     if (replaced && S_ISREG(replaced->st_mode)) {
-        rights = replaced->st_mode & 0777;
-    } else if (kind == Kind::Shared) {
-        rights = kEveryone;
-    } else {
-        rights = 0644;
-        if (folder.st_mode & S_IWGRP)
-            rights |= S_IWGRP;
-        if (folder.st_mode & S_IWOTH)
-            rights |= S_IWOTH;
-        rights &= ~currentUmask();
+        const unsigned kept = replaced->st_mode & 0777;
+        // Another user's file stays as he had it (root gives it back to
+        // him); a file of the writer's own, and a run's file, which is
+        // always its writer's, stays his in a sticky folder.
+        const bool writers = replaced->st_uid == ::geteuid() || kind == Kind::Run;
+        return sticky && writers ? kept & ~othersWrite : kept;
     }
-    if (folder.st_mode & S_ISVTX)
-        rights &= ~unsigned(S_IWGRP | S_IWOTH);
-    return rights;
+    unsigned rights = kEveryone;
+    if (kind == Kind::Output) {
+        rights = 0644 & ~currentUmask();
+        // Those the folder lets write may write the file, whatever the
+        // umask: its group where the file gets the folder's group, every
+        // user where every user may write the folder.
+        const gid_t group = (folder.st_mode & S_ISGID) ? folder.st_gid : ::getegid();
+        if (!sticky && (folder.st_mode & S_IWGRP) && group == folder.st_gid)
+            rights |= S_IRGRP | S_IWGRP;
+        if (!sticky && (folder.st_mode & S_IWOTH))
+            rights |= kEveryone;
+    }
+    return sticky ? rights & ~othersWrite : rights;
 }
 
 unsigned rightsInFolderAt(int folder, const struct stat* replaced, Kind kind)
@@ -1057,10 +1064,7 @@ int openPlainAt(int folder, const QString& path, Open how, Missing missing, int*
         } else if (missing == Missing::Shared) {
             error = createForEveryoneAt(folder, path, nullptr, rightsInFolderAt(folder, nullptr, Kind::Shared));
         } else {
-            const int made = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            error = made < 0 ? errno : 0;
-            if (made >= 0)
-                ::close(made);
+            error = createForEveryoneAt(folder, path, nullptr, rightsInFolderAt(folder, nullptr, Kind::Output));
         }
         if (error != 0 && error != EEXIST)
             return error;

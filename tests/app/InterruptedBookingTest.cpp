@@ -1543,6 +1543,88 @@ TEST_P(TextTablesOfTwoUsers, AnotherUsersBookingInAStickyFolderIsRefusedBeforeAn
     EXPECT_TRUE(held) << "no kill left the owner's booking to finish";
 }
 
+// Owner, group and rights of each of the files `names` of the folder.
+QString ownersOf(const testsupport::ProgramHome& home, const QStringList& names)
+{
+    QString out;
+    for (const QString& name : names) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(home.file(name)).constData(), &st) != 0)
+            out += name + QStringLiteral(" fehlt\n");
+        else
+            out += QStringLiteral("%1 %2:%3 %4\n").arg(name).arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8);
+    }
+    return out;
+}
+
+// In a sticky folder whose tables, orders and settings file another user
+// owns, root's booking replaces them as they were: each keeps its owner,
+// group and rights - after a whole run, and after a run killed at any
+// write of the booking or step of its table switches and run again by
+// root. The other user then books his own order there.
+TEST_P(TextTablesOfTwoUsers, RootsBookingInAStickyFolderLeavesTheOtherUsersFilesHis)
+{
+    // A sticky folder set up by the other user: his tables, orders,
+    // settings file and log, each open to every user (0666), and a script
+    // of his own; root's script is root's.
+    const auto stickyFolder = [&] {
+        auto home = sharedFolder(true);
+        EXPECT_TRUE(home->writeFile("QUORIX.LOG", QByteArray()));
+        EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
+        for (const QString& name : QDir(home->path()).entryList(QDir::Files)) {
+            const bool roots = name == QLatin1String("v.bat");
+            EXPECT_EQ(::chown(QFile::encodeName(home->file(name)).constData(), roots ? 0 : other.uid(),
+                              roots ? 0 : other.gid()),
+                      0);
+        }
+        for (const char* script : {"v.bat", "w.bat"})
+            EXPECT_EQ(::chmod(QFile::encodeName(home->file(script)).constData(), 0644), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(home->path()).constData(), 01777), 0);
+        return home;
+    };
+    QString owners;
+    QStringList names;
+    {
+        const auto home = stickyFolder();
+        ASSERT_FALSE(HasFailure());
+        names = QDir(home->path()).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("v.bat"));
+        owners = ownersOf(*home, names);
+        ASSERT_TRUE(owners.contains(QStringLiteral("Platten.DAT %1:%2 666\n").arg(other.uid()).arg(other.gid())))
+            << owners.toStdString();
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", 022));
+        ASSERT_EQ(code, 0) << logOf(*home);
+        ASSERT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
+        EXPECT_EQ(ownersOf(*home, names).toStdString(), owners.toStdString());
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 022, QStringLiteral("w.bat")));
+        EXPECT_EQ(code, 0) << "the other user's run: " << logOf(*home);
+        EXPECT_TRUE(state(*home, {QStringLiteral("Zweiter.WOP")}).startsWith(QStringLiteral("Zweiter.WOP verbucht\n")));
+    }
+    for (const char* seam : {"QUORIX_KILL_AT_BOOKING_STEP", "QUORIX_FILESET_KILL_STEP"}) {
+        int steps = 0;
+        for (int killAt = 1; killAt < 80; ++killAt) {
+            SCOPED_TRACE(std::string(seam) + " " + std::to_string(killAt));
+            const auto home = stickyFolder();
+            ASSERT_FALSE(HasFailure());
+            if (!runBooking(*home, killAt, nullptr, nullptr, seam, 022))
+                break;
+            steps = killAt;
+            int code = -1;
+            ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, seam, 022));
+            EXPECT_EQ(code, 0) << "root's run again: " << logOf(*home);
+            EXPECT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n"))) << logOf(*home);
+            EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+            EXPECT_EQ(ownersOf(*home, names).toStdString(), owners.toStdString()) << logOf(*home);
+            ASSERT_FALSE(runBooking(*home, 0, &code, &other, seam, 077, QStringLiteral("w.bat")));
+            EXPECT_EQ(code, 0) << "the other user's run: " << logOf(*home);
+            EXPECT_TRUE(state(*home, {QStringLiteral("Zweiter.WOP")}).startsWith(QStringLiteral("Zweiter.WOP verbucht\n")))
+                << logOf(*home);
+        }
+        EXPECT_GE(steps, 4) << seam;
+    }
+}
+
 // ---- another order's run beside a held order --------------------------------------
 
 // The kitchen's booking is killed once its board table holds the booking and
