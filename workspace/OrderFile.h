@@ -160,11 +160,15 @@ QString OrderFileRefusal(const QByteArray& bytes);
 // A file of part rows without the "---" line (an outside source's) ends
 // with its last row.
 QString OrderFileCutShort(const QByteArray& bytes);
-// Replaces the current order by a file. A file that cannot be read, that
-// is no order file (OrderFileRefusal) or is cut short (OrderFileCutShort),
-// leaves the order empty and without the file's name, said in a message; a link another user planted at its
-// name is not read through and is named (a batch: its log and error lines).
-void OrderFileRead(const QString& fileName);
+// Replaces the current order by a file; true when it did. The file is read
+// and checked first: one that cannot be read, that is no order file
+// (OrderFileRefusal) or that is cut short (OrderFileCutShort), leaves the
+// open order as it was (its name too, unless that is the refused file's)
+// and is named in a message with the reason: a link another user planted
+// at its name is not read through, the program's own database file is
+// never opened (a batch: its log and error lines). A name where nothing
+// stands is said so and starts a new order of that name.
+bool OrderFileRead(const QString& fileName);
 // Closes the kept-open file of the current order.
 void CloseOrderFile();
 // Folder for order files: Datenpfad (macros resolved), else the folder of

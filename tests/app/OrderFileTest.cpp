@@ -174,8 +174,8 @@ TEST_F(OrderFileTest, WrittenFileRoundTripsByteForByte)
     EXPECT_EQ(codepage::fromAnsi(original).count(QString(QChar(0xA5)) + "\r\n"), 3);
 }
 
-// A copy cut short is refused by name, and the order stays empty and
-// without the file's name: one cut before the line that ends the order's
+// A copy cut short is refused by name, and the open order stays as it was
+// (without the file's name, which was its own): one cut before the line that ends the order's
 // head as a file that is no order, one cut after it as an order file that
 // is not complete - cut in a line, or at a line end where an order file's
 // sections do not end (in the extra items, before the booking mark and the
@@ -202,12 +202,14 @@ TEST_F(OrderFileTest, EveryCopyCutShortIsRefusedByName)
     for (int n = 0; n <= original.size(); ++n) {
         const QByteArray cut = original.left(n);
         ASSERT_TRUE(home.writeFile("Teil.WOP", cut));
-        OrderFileRead(home.file("Teil.WOP"));
+        const int rowsBefore = Order().SG_Quorix.RowCount();
+        const bool read = OrderFileRead(home.file("Teil.WOP"));
         ASSERT_FALSE(Order().OrderModified) << n;
         const bool atLineEnd = cut.endsWith('\n') || cut.endsWith('\r');
         // A cut between CR and LF, or after both, is a cut at that line end.
         const auto cutAt = [&](qsizetype end) { return n == end || (n == end - 1 && original.at(n) == '\n'); };
         const bool reads = cutAt(original.size()) || (n >= headEnd && atLineEnd && (n <= partsEnd || cutAt(resultStart)));
+        EXPECT_EQ(read, reads) << n;
         if (reads) {
             ASSERT_TRUE(dialogs->asked().isEmpty()) << n << dialogs->asked().first().text.toStdString();
             EXPECT_EQ(Order().CurrentOrderFile, home.file("Teil.WOP")) << n;
@@ -227,7 +229,7 @@ TEST_F(OrderFileTest, EveryCopyCutShortIsRefusedByName)
         }
         EXPECT_EQ(Order().CurrentOrderFile, "") << n;
         EXPECT_FALSE(Order().OrderFileOpen) << n;
-        EXPECT_EQ(Order().SG_Quorix.RowCount(), 1) << n;
+        EXPECT_EQ(Order().SG_Quorix.RowCount(), rowsBefore) << n;
         dialogs->clearAsked();
     }
     EXPECT_GT(refusedCut, original.size() / 2);
@@ -522,8 +524,9 @@ TEST_F(OrderFileTest, UnreadableFileDoesNotKeepItsName)
 }
 
 // A file that is no order - an import definition, a list, a binary file,
-// an empty file - is refused by name: the order stays empty and without the
-// file's name, so no save writes over that file as if it were this order.
+// an empty file - is refused by name: the open order stays as it was, but
+// never with the refused file's name (the file read before and now no
+// order), so no save writes over that file as if it were this order.
 // An order file of another program's writing (LF line ends, no notes) is
 // one.
 TEST_F(OrderFileTest, AFileThatIsNoOrderIsRefusedByName)
@@ -549,6 +552,7 @@ TEST_F(OrderFileTest, AFileThatIsNoOrderIsRefusedByName)
         EXPECT_EQ(OrderFileRefusal(c.bytes), QString::fromUtf8(c.reason));
         ASSERT_TRUE(home.writeFile("X.WOP", c.bytes));
         dialogs->clearAsked();
+        const int rowsBefore = Order().SG_Quorix.RowCount();
         OrderFileRead(home.file("X.WOP"));
         if (*c.reason) {
             ASSERT_EQ(dialogs->asked().size(), 1);
@@ -556,7 +560,7 @@ TEST_F(OrderFileTest, AFileThatIsNoOrderIsRefusedByName)
                       "Datei X.WOP ist keine Auftragsdatei und wird nicht geöffnet:\r\n" + QString::fromUtf8(c.reason));
             EXPECT_EQ(Order().CurrentOrderFile, "");
             EXPECT_FALSE(Order().OrderFileOpen);
-            EXPECT_EQ(Order().SG_Quorix.RowCount(), 1);
+            EXPECT_EQ(Order().SG_Quorix.RowCount(), rowsBefore);
         } else {
             EXPECT_TRUE(dialogs->asked().isEmpty());
             EXPECT_TRUE(Order().OrderFileOpen);
