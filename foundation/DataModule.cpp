@@ -846,6 +846,20 @@ void ReleaseDatabaseConnection(const QString& connectionName)
     connectionfiles::Release(connectionName);
 }
 
+QString DatabaseFileOfConnection(const QString& connectionText)
+{
+    if (DriverOfConnection(connectionText) != QLatin1String("QSQLITE"))
+        return {};
+    const QMap<QString, QString> parts = ParseConnectionText(connectionText);
+    QString file;
+    for (const char* k : {"DATA SOURCE", "DATABASE", "FILENAME"})
+        if (file = parts.value(QString::fromLatin1(k)); !file.isEmpty())
+            break;
+    if (!file.isEmpty() && IsRelativePath(file))
+        file = QDir(MasterDataFolder()).filePath(file);
+    return ToDiskPath(file);
+}
+
 bool OpenDatabaseConnection(const QString& connectionText, const QString& connectionName, QString* error)
 {
     const QMap<QString, QString> parts = ParseConnectionText(connectionText);
@@ -860,10 +874,7 @@ bool OpenDatabaseConnection(const QString& connectionText, const QString& connec
         return QString();
     };
     if (driver == QLatin1String("QSQLITE")) {
-        QString file = first({"DATA SOURCE", "DATABASE", "FILENAME"});
-        if (!file.isEmpty() && IsRelativePath(file))
-            file = QDir(MasterDataFolder()).filePath(file);
-        db.setDatabaseName(ToDiskPath(file));
+        db.setDatabaseName(DatabaseFileOfConnection(connectionText));
         // Another program holding the file briefly makes a statement wait
         // instead of failing.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -1040,7 +1051,7 @@ QString DatabaseRefusal()
     if (!p.DatabaseFrom)
         return {};
     return namegate::refusal(namegate::Named::from(p.DatabaseString, QStringLiteral("Datenbank"), *p.DatabaseFrom),
-                             QString(), namegate::Use::Database);
+                             DatabaseFileOfConnection(p.DatabaseString), namegate::Use::Database);
 }
 
 bool OpenDatabase()

@@ -63,6 +63,9 @@ TQuorixDataModule& QuorixDataModule();
 QMap<QString, QString> ParseConnectionText(const QString& text);
 // The Qt SQL driver a connection text chooses: "QSQLITE", "QPSQL" or "QODBC".
 QString DriverOfConnection(const QString& text);
+// The file an SQLite connection text opens (a relative name in the master
+// data folder), as a path on disk; empty for a server or ODBC.
+QString DatabaseFileOfConnection(const QString& connectionText);
 // Opens a Qt SQL connection of that name to the database the connection text
 // names, as the data module connects (no tables are made). False with the
 // reason; the connection is left added either way (QSqlDatabase::removeDatabase).
@@ -96,8 +99,9 @@ bool OpenDatabase();
 QString& DatabaseOpenError();
 // Why the database of the settings (Program().DatabaseString) is not
 // connected to: the settings file that names it could have been written by
-// another user than the running one, root and the owner of the data folder
-// (namegate::Use::Database). Empty where it may be.
+// another user than the running one, root and the owner of the data folder,
+// and names a server, or a database file one of its writers could not read
+// and write himself (namegate::Use::Database). Empty where it may be.
 QString DatabaseRefusal();
 // OpenDatabase, then the thirteen master-table objects.
 void CreateTables();

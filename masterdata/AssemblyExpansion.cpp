@@ -708,9 +708,11 @@ bool ExpandPartsLists()
         return false;
     for (int r = 1; r <= w.StuecklistenGrid.Rows(); ++r) {
         const int count = TextToInt(w.StuecklistenGrid.CellText(1, r));
-        const QString file = AbsoluteFromKelvaPath(w.StuecklistenGrid.CellText(2, r)) + QStringLiteral(".WKA");
+        // A relative name is read from the assembly folder, by the name gate.
+        const QString name = w.StuecklistenGrid.CellText(2, r) + QStringLiteral(".WKA");
+        const QString file = AbsoluteFromKelvaPath(name);
         w.BGRFormelGrid.SetRows(0);
-        LoadAssemblyFormulas(file, true);
+        LoadAssemblyFormulas(name, true);
         expandFormulaGrid(count, FileNameNoExt(file));
     }
     w.BGRFormelGrid.SetRows(0);

@@ -1,4 +1,5 @@
 #include "masterdata/AssemblyFiles.h"
+#include "platform/NameGate.h"
 #include "platform/SettingsOrigin.h"
 
 #include "workspace/OrderModel.h"
@@ -448,9 +449,24 @@ bool readForLoad(const QString& fileName, const QString& kind, int blocksNeeded,
                  QVector<TAssemblyGridBlock>& blocks, std::optional<filehandle::Writers>& writers)
 {
     shownName = AbsoluteFromKelvaPath(fileName);
+    // A name joined to the assembly folder the settings name is read only
+    // where each writer of that settings file could read it himself; the
+    // refusal is said, also where no one asked for messages.
+    const std::optional<filehandle::Writers> namedBy = KelvaFolderNamers(fileName);
+    if (namedBy) {
+        const QString refused =
+            namegate::refusal(namegate::Named::setting(QStringLiteral("KelvaPfad")).withText(shownName),
+                              ToDiskPath(shownName), namegate::Use::Read);
+        if (!refused.isEmpty()) {
+            platform::showMessage(refused);
+            shownName.clear();
+            return false;
+        }
+    }
     QString why;
     filehandle::Writers read;
-    if (ReadAssemblyFile(shownName, kind, blocks, &why, nullptr, &read) && blocks.size() >= blocksNeeded) {
+    if (ReadAssemblyFile(shownName, kind, blocks, &why, namedBy ? &*namedBy : nullptr, &read) &&
+        blocks.size() >= blocksNeeded) {
         writers = read;
         return true;
     }

@@ -662,10 +662,13 @@ int ImportByDefinition(const QString& definitionFile, const QString& dataFile, c
 void QuickImportByDefinition()
 {
     QString chosen;
-    const QString importFolder = settings::text(QStringLiteral("Importpfad"));
-    QString folder;
-    if (!importFolder.isEmpty()) {
-        folder = ResolvePathMacros(importFolder);
+    // Neither listed nor opened in the dialog where the settings file's
+    // writers could not look into it themselves.
+    QString refusedFolder;
+    const QString folder = ImportFolder(&refusedFolder);
+    if (!refusedFolder.isEmpty())
+        platform::showMessage(refusedFolder);
+    if (!folder.isEmpty()) {
         QStringList found;
         ListFiles(found, JoinPath(folder, QStringLiteral("*.imp")), true, true, FileAttrArchive | FileAttrReadOnly);
         // The one definition there is taken without asking only where each

@@ -2,6 +2,7 @@
 #include "platform/ConnectionFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileHandle.h"
+#include "platform/NameGate.h"
 #include "platform/Digest.h"
 #include "platform/OutsideText.h"
 #include "platform/DialogCount.h"
@@ -1383,7 +1384,10 @@ void PrepareImportForm(TImportForm& form, const TImportData& data)
     // 2. The type list of the main window's import dialog.
     form.FilterText = Frame().ImportFilter;
     form.FilterIndex = data.FilterIndex;
-    form.InitialFolder = ResolvePathMacros(settings::text(QStringLiteral("Importpfad")));
+    QString refused;
+    form.InitialFolder = ImportFolder(&refused);
+    if (!refused.isEmpty())
+        platform::showMessage(refused);
     // 3. The defaults stored by "Als Vorgabe".
     const QString stored = RegReadString(RegRoot::CurrentUser, kImportKey, QStringLiteral("ImportData"));
     if (!stored.isEmpty()) {
@@ -1439,6 +1443,32 @@ void SaveImportDefaults(const TImportForm& form)
     platform::showNotice(QStringLiteral("Einstellungen wurden gespeichert."), platform::Icon::Information);
 }
 
+QString ImportFolder(QString* refused)
+{
+    const QString setting = settings::text(QStringLiteral("Importpfad"));
+    if (setting.trimmed().isEmpty())
+        return {};
+    const QString folder = ResolvePathMacros(setting);
+    const QString why = namegate::refusal(namegate::Named::setting(QStringLiteral("Importpfad")).withText(folder),
+                                          ToDiskPath(folder), namegate::Use::Read);
+    if (refused)
+        *refused = why;
+    return why.isEmpty() ? folder : QString();
+}
+
+QString ImportFileRefusal()
+{
+    const TExportDialogState& dialog = import_dialog();
+    if (!dialog.From || dialog.FileName.trimmed().isEmpty())
+        return {};
+    const namegate::Named name = namegate::Named::from(dialog.FileName, QStringLiteral("Importdatei"), *dialog.From);
+    const QString disk = ToDiskPath(SplitSheetSuffix(dialog.FileName));
+    QString refused = namegate::refusal(name, disk, namegate::Use::Read);
+    if (refused.isEmpty() && !archiveFolder().isEmpty())
+        refused = namegate::refusal(name, disk, namegate::Use::Replace);
+    return refused;
+}
+
 int ShowImportDialog(TImportData& data)
 {
     // Created on first use and kept for the life of the program (never
@@ -1467,11 +1497,16 @@ void RunOrderImport()
     TImportState& state = ImportState();
     // The file dialog's last file and type, kept by the settings files.
     TExportDialogState& dialog = import_dialog();
-    const QString importFolder = settings::text(QStringLiteral("Importpfad"));
+    const QString importFolder = ImportFolder();
     if (ImportQuantityFactor() == 0)
         ImportQuantityFactor() = 1;
     TImportData data;
     data.FileName = dialog.FileName;
+    if (const QString refused = ImportFileRefusal(); !refused.isEmpty()) {
+        // Neither read nor shown: the worker chooses.
+        platform::showMessage(refused);
+        data.FileName.clear();
+    }
     data.FilterIndex = dialog.FilterIndex;
     data.Quantity = int(RoundHalfAway(ImportQuantityFactor()));
     // An open order (one with a name or with rows) is added to unless the
@@ -1495,6 +1530,8 @@ void RunOrderImport()
         // The file is checked before the open order is touched.
         if (!CheckImportFile(data.FileName))
             return;
+        if (dialog.FileName != data.FileName)
+            dialog.From.reset(); // the worker's own choice
         dialog.FileName = data.FileName;
         dialog.FilterIndex = data.FilterIndex;
         ImportQuantityFactor() = data.Quantity;

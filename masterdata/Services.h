@@ -146,6 +146,18 @@ struct TImportData {
 // Modal result: 1 OK, 6 "Übernahme", 2 Cancel; the record is written back
 // only for 1 and 6.
 int ShowImportDialog(TImportData& data);
+// The import folder ([Grundwerte] Importpfad, macros resolved) where a file
+// dialog of the import opens and whose files it lists: empty where none is
+// set, or where one who could have written the settings file naming it
+// could not look into it himself (the name gate, namegate::Use::Read; why
+// in `refused`).
+QString ImportFolder(QString* refused = nullptr);
+// Why the import file the settings named ([Grundwerte] Importdatei) is not
+// taken: one who could have written that settings file could not read it
+// himself, or - with an archive folder - not move it away (the name gate,
+// namegate::Use::Read and Replace). Empty where it may be taken, and for a
+// file the worker chose.
+QString ImportFileRefusal();
 // Moves an imported file into the archive folder ([Grundwerte] Archivpfad),
 // with ask first asking "In Archiv verschieben". True when it was moved, or
 // when nothing was to be done (no archive folder, the answer No); a move

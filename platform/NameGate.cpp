@@ -73,7 +73,17 @@ QString programWriter(const QString& path)
     }
     if (QString who = filehandle::writerBesides(writers, trusted); !who.isEmpty())
         return who;
-    return filehandle::writerBesides(filehandle::replacersOf(path), trusted);
+    // The whole way from the root: whoever may rename a folder on it (or
+    // the program itself) can put his own in its place. The way as named
+    // and the way its links lead to.
+    const QString named = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString real = QFileInfo(named).canonicalFilePath();
+    for (const QString& way : {named, real}) {
+        for (QString at = way; !at.isEmpty() && at != QFileInfo(at).path(); at = QFileInfo(at).path())
+            if (QString who = filehandle::writerBesides(filehandle::replacersOf(at), trusted); !who.isEmpty())
+                return who;
+    }
+    return {};
 }
 
 QString programRefusal(const Named& name, const QString& path)
@@ -96,7 +106,33 @@ QString programRefusal(const Named& name, const QString& path)
     return {};
 }
 
-QString databaseRefusal(const Named& name)
+// The first of `writers` who could not himself use the database file
+// `file` as the program does: read and write it and the files SQLite keeps
+// beside it, and make those in its folder (and in the folder its links
+// lead to). Where the folder is not theirs to write, the words are the
+// same whether the file is there or not.
+QString fileDatabaseWriterWhoMayNot(const filehandle::Writers& writers, const QString& file)
+{
+    const QString named = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    QStringList folders{filehandle::nearestThere(QFileInfo(named).path())};
+    if (const QString real = QFileInfo(named).canonicalFilePath(); !real.isEmpty())
+        folders << QFileInfo(real).path();
+    for (const QString& folder : folders)
+        if (QString who = filehandle::writerWhoMayNot(writers, folder, filehandle::Access::Write); !who.isEmpty())
+            return who;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString at = named + suffix;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0)
+            continue;
+        for (const filehandle::Access access : {filehandle::Access::Read, filehandle::Access::Write})
+            if (QString who = filehandle::writerWhoMayNot(writers, at, access); !who.isEmpty())
+                return who;
+    }
+    return {};
+}
+
+QString databaseRefusal(const Named& name, const QString& file)
 {
     if (!name.origin())
         return {};
@@ -104,6 +140,16 @@ QString databaseRefusal(const Named& name)
     const QString who = filehandle::writerBesides(from.writers, trustedUsers());
     if (who.isEmpty())
         return {};
+    if (!file.isEmpty()) {
+        // A database file leads no further than its writers could go.
+        const QString notTheirs = fileDatabaseWriterWhoMayNot(from.writers, file);
+        if (notTheirs.isEmpty())
+            return {};
+        return QStringLiteral("Die Datenbank wird nicht geöffnet: Sie ist als %1 in %2 eingetragen, die auch ein "
+                              "anderer Benutzer schreiben darf (%3), der diese Datenbank selbst nicht lesen und "
+                              "schreiben darf")
+            .arg(name.key(), shown(from.file), notTheirs);
+    }
     // The connection text is not named: it may hold a password.
     return QStringLiteral("Die Datenbank wird nicht geöffnet: Sie ist als %1 in %2 eingetragen, die auch ein anderer "
                           "Benutzer schreiben darf (%3); eine Datenbank wird nur aus einer Datei geöffnet, die nur "
@@ -125,7 +171,7 @@ QString refusal(const Named& name, const QString& path, Use use)
     if (use == Use::Program)
         return programRefusal(name, path);
     if (use == Use::Database)
-        return databaseRefusal(name);
+        return databaseRefusal(name, path);
     if (!name.origin() || path.isEmpty() || filehandle::onlyRunningUser(name.origin()->writers))
         return {};
     const Origin& from = *name.origin();

@@ -9,10 +9,14 @@
 //   - a file or folder leads the program only as far as every user who
 //     could have written that file could go himself (filehandle::writersOf
 //     says who they are, filehandle::userMay what each may do);
-//   - a program or a database is taken only from a file that no one but
-//     the running user, root and the owner of the data folder could have
-//     written - and a program only where no one else could have written it
-//     or put another file at its name either.
+//   - a program or a server database is taken only from a file that no
+//     one but the running user, root and the owner of the data folder
+//     could have written - and a program only where no one else could have
+//     written it or put another file at its name or at a folder on its way
+//     from the root either;
+//   - a database file (SQLite) another user's file names is used only
+//     where every writer of that file could himself read and write it and
+//     the files kept beside it, and make those in its folder.
 // A name the running user gave himself (typed into a window, on the
 // command line, built into the program) passes as it is, except that a
 // program is still judged by who could have written or replaced it.
@@ -74,9 +78,10 @@ private:
 };
 
 // The one gate: why `path` - the file, folder, program or database that
-// `name` leads to, found on disk - is not used for `use`. German words
-// that name the path (a database: the setting only), the setting, the file
-// that gave it and the user who makes it so; empty where it may be used.
+// `name` leads to, found on disk - is not used for `use`. For a database
+// `path` is its file (SQLite), empty for a server. German words that name
+// the path (a database: the setting only), the setting, the file that gave
+// it and the user who makes it so; empty where it may be used.
 QString refusal(const Named& name, const QString& path, Use use);
 
 // The users trusted with programs and databases besides the running user

@@ -369,6 +369,7 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
         LoadControlState(SettingsForms().OptForm, ini, G);
     loadForm(SettingsForms().FO_Drucken, ini, QStringLiteral("Drucker"));
     import_dialog().FileName = ini.ReadString(G, QStringLiteral("Importdatei"), QString());
+    import_dialog().From = settings::Origin{p.MainIniPath, ini.Writers()};
     import_dialog().FilterIndex = ini.ReadInteger(G, QStringLiteral("Importindex"), 1);
     export_dialog().FileName = ini.ReadString(G, QStringLiteral("Exportdatei"), QString());
     export_dialog().FilterIndex = ini.ReadInteger(G, QStringLiteral("Exportindex"), 1);

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class GridModel;
 class QButtonGroup;
@@ -48,6 +49,8 @@ struct TExportDialogState {
     QString FileName;
     int FilterIndex = 1;
     QString InitialDir; // the folder the dialog opens in when the name has none
+    // The settings file that named FileName; none where the worker chose it.
+    std::optional<settings::Origin> From;
 };
 // The import file dialog: the file and the import type chosen last. Its
 // folder is what the path macro "$IMPORT" stands for.

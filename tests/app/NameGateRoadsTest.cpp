@@ -9,6 +9,9 @@
 #include "app/SettingsDialogBehaviour.h"
 #include "foundation/DataModule.h"
 #include "foundation/LibFiles.h"
+#include "masterdata/AssemblyFiles.h"
+#include "masterdata/ImportForm.h"
+#include "masterdata/OrderImport.h"
 #include "masterdata/RecordForm.h"
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
@@ -19,18 +22,22 @@
 #include "platform/SettingsOrigin.h"
 #include "reports/LabelPrintDialog.h"
 #include "workspace/OrderModel.h"
+#include "workspace/SettingsFiles.h"
 #include "tests/support/FileWriters.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -307,4 +314,143 @@ TEST_F(NameGateRoads, AnotherUsersSettingsAndScriptsLeadRootsBatchRunNowhereElse
     EXPECT_TRUE(refused.contains("Name aus der Batch-Datei nicht verwendet")) << refused.toStdString();
     EXPECT_TRUE(refused.contains(other.name())) << refused.toStdString();
     errors.expectUntouched();
+}
+
+// The roads by which a setting leads an import or the assembly tab to a
+// file or folder, one row each: the settings file of another user names
+// root's private folder (or a file there), root's click goes nowhere
+// there and is told why, naming the setting and the user; the same names
+// in root's own settings file lead where they say.
+TEST_F(NameGateRoads, ImportAndAssemblyNamesLeadNoFurtherThanTheSettingsFilesWriters)
+{
+    OTHER_USER_OR_SKIP(other);
+    PrivateNames secret({"auftrag.csv"});
+    // A formula file of root's in the private folder, as the start loads it.
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    ResetAssemblyGrids(w);
+    w.BGRFormelGrid.SetCellText(1, w.BGRFormelGrid.AppendRow(), "2");
+    ASSERT_TRUE(WriteAssemblyFormulas(secret.dir.file("Default.WKA")));
+    ASSERT_TRUE(chmodPath(secret.dir.file("Default.WKA"), 0600));
+    const QByteArray formulas = secret.dir.readFile("Default.WKA");
+    ASSERT_FALSE(formulas.isEmpty());
+    ASSERT_TRUE(own.writeFile("QUORIX.INI", "[Grundwerte]\r\n"));
+    const settings::Origin mine{own.file("QUORIX.INI"), writersOfFile(own.file("QUORIX.INI"))};
+
+    struct Road {
+        const char* what;
+        QString key;
+        // Takes the road; whether it reached the private folder.
+        std::function<bool(const std::optional<settings::Origin>& foreign)> take;
+    };
+    const Road roads[] = {
+        {"the import dialog's start folder", "Importpfad",
+         [&](const std::optional<settings::Origin>&) {
+             settings::set("Importpfad", secret.path());
+             TImportForm form;
+             PrepareImportForm(form, TImportData{});
+             return form.InitialFolder == secret.path();
+         }},
+        {"the import file the settings name", "Importdatei",
+         [&](const std::optional<settings::Origin>& from) {
+             import_dialog().FileName = secret.dir.file("auftrag.csv");
+             import_dialog().From = from ? *from : mine;
+             QString offered;
+             ImportHooksInForce().ExecImportForm = [&offered](TImportForm& form) {
+                 offered = form.FullFileName;
+                 return 2;
+             };
+             RunOrderImport();
+             ImportHooksInForce().ExecImportForm = nullptr;
+             import_dialog() = TExportDialogState();
+             return offered == secret.dir.file("auftrag.csv");
+         }},
+        {"the assembly files found in the assembly folder", "KelvaPfad",
+         [&](const std::optional<settings::Origin>&) {
+             settings::set("KelvaPfad", secret.path());
+             ResetAssemblyGrids(w);
+             LoadAssemblyFormulas("Default.WKA", false); // as the start loads it
+             const bool read = w.BGRFormelGrid.Rows() == 1;
+             ResetAssemblyGrids(w);
+             return read;
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        plantSettings(other, "[Grundwerte]\r\n");
+        const settings::Origin foreign = *settings::origin(road.key);
+        const qsizetype asked = seam->askedTexts().size();
+        EXPECT_FALSE(road.take(foreign));
+        ASSERT_GT(seam->askedTexts().size(), asked);
+        const QString said = seam->askedTexts().at(asked);
+        EXPECT_TRUE(said.contains(road.key)) << said.toStdString();
+        EXPECT_TRUE(said.contains(other.name())) << said.toStdString();
+        ASSERT_TRUE(QFile::remove(shared.file("QUORIX.INI")));
+
+        settings::setOrigin(mine);
+        EXPECT_TRUE(road.take(std::nullopt));
+        settings::set(road.key, QString());
+    }
+    // Root's files as they were, and nothing beside them.
+    QStringList names = QDir(secret.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Default.WKA", "auftrag.csv"}));
+    EXPECT_EQ(secret.dir.readFile("auftrag.csv"), QByteArray("nur für mich"));
+    EXPECT_EQ(secret.dir.readFile("Default.WKA"), formulas);
+    for (const char* name : {"Default.WKA", "auftrag.csv"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(secret.dir.file(name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+        EXPECT_EQ(st.st_uid, 0u) << name;
+    }
+}
+
+// A workshop's group folder (setgid 2775, its files the group's to write):
+// the QUORIX.INI another member keeps there names the shared SQLite
+// database of the folder, and root's batch run uses it; the same file
+// naming root's private database (0600, in root's 0700 folder) is refused
+// with the gate's words, and root's file stays as it was.
+TEST_F(NameGateRoads, AGroupFoldersSettingsFileNamesItsSharedDatabaseAndNoPrivateOne)
+{
+    OTHER_USER_OR_SKIP(other);
+    TempHome group;
+    ASSERT_TRUE(group.copyFrom(demoPath()));
+    const auto groupsToWrite = [&](const QString& path, mode_t mode) {
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 0, other.gid()), 0);
+        EXPECT_TRUE(chmodPath(path, mode));
+    };
+    groupsToWrite(group.path(), 02775);
+    QDirIterator it(group.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        groupsToWrite(path, it.fileInfo().isDir() ? 02775 : 0664);
+    }
+    ASSERT_TRUE(group.writeFile("Stammdaten.db3", QByteArray()));
+    groupsToWrite(group.file("Stammdaten.db3"), 0664);
+    ASSERT_TRUE(group.writeFile("a.bat", "LOGFILE=N\r\n"));
+    PrivateFile database;
+    const QByteArray demoIni = group.readFile("QUORIX.INI");
+    ASSERT_TRUE(demoIni.contains("[Version]\r\n"));
+    TempHome users;
+    const auto runNaming = [&](const QByteArray& source) {
+        QByteArray ini = demoIni;
+        ini.replace("[Version]\r\n", "[Version]\r\nDatenbank=Provider=SQLite;Data Source=" + source + "\r\n");
+        QFile::remove(group.file("QUORIX.INI"));
+        EXPECT_EQ(other.plant(group.path(), {{"QUORIX.INI", ini}}), "ok");
+        EXPECT_TRUE(chmodPath(group.file("QUORIX.INI"), 0664));
+        QFile::remove(group.file("a.ERR"));
+        QProcess p;
+        startBatchProgram(p, group.path(), "a.bat", users.path());
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    };
+
+    EXPECT_EQ(runNaming("Stammdaten.db3"), 0) << codepage::fromAnsi(group.readFile("a.ERR")).toStdString();
+    EXPECT_GT(QFileInfo(group.file("Stammdaten.db3")).size(), 0); // its tables were made
+
+    EXPECT_EQ(runNaming(QFile::encodeName(database.path())), 1);
+    const QString said = codepage::fromAnsi(group.readFile("a.ERR"));
+    EXPECT_TRUE(said.contains("Die Datenbank wird nicht geöffnet")) << said.toStdString();
+    EXPECT_TRUE(said.contains(other.name())) << said.toStdString();
+    EXPECT_FALSE(said.contains(database.path())) << said.toStdString();
+    database.expectUntouched();
 }

@@ -191,3 +191,117 @@ TEST(NameGate, ProgramsAndDatabasesAreTakenFromTheRunningUserRootAndTheDataFolde
     Program().HomeDirectory = programs.path();
     EXPECT_FALSE(namegate::refusal(Named::own(open.file("seins")), open.file("seins"), Use::Program).isEmpty());
 }
+
+// A database file a settings file of a group folder names (setgid 2775,
+// every member may write the settings file): used where every writer of
+// that file could read and write it and the files SQLite keeps beside it,
+// and make those there; refused for root's file in that folder, for a
+// journal of root's beside a shared file, and for anything in root's
+// private folder - there in the same words whether a file is there or not.
+// A server database is still taken only from a trusted file.
+TEST(NameGate, ADatabaseFileLeadsNoFurtherThanTheWritersOfTheFileNamingIt)
+{
+    OTHER_USER_OR_SKIP(other);
+    HomeKept kept;
+    TempHome group;
+    ASSERT_EQ(::chown(QFile::encodeName(group.path()).constData(), 0, other.gid()), 0);
+    ASSERT_TRUE(chmodPath(group.path(), 02775));
+    Program().HomeDirectory = group.path();
+    ASSERT_EQ(other.plant(group.path(), {{"QUORIX.INI", "[Version]\r\n"}}), "ok");
+    ASSERT_TRUE(chmodPath(group.file("QUORIX.INI"), 0664));
+    const auto rootsFile = [&](const QString& name, mode_t mode) {
+        EXPECT_TRUE(group.writeFile(name, QByteArray()));
+        EXPECT_EQ(::chown(QFile::encodeName(group.file(name)).constData(), 0, other.gid()), 0);
+        EXPECT_TRUE(chmodPath(group.file(name), mode));
+    };
+    rootsFile("Stammdaten.db3", 0664);
+    rootsFile("Privat.db3", 0600);
+    rootsFile("Journal.db3", 0664);
+    rootsFile("Journal.db3-journal", 0600);
+    PrivateFile secret;
+
+    struct Case {
+        QString file;
+        bool taken;
+    };
+    const Case cases[] = {
+        {group.file("Stammdaten.db3"), true},
+        {group.file("Neu.db3"), true}, // made there, as each of them could
+        {group.file("Privat.db3"), false},
+        {group.file("Journal.db3"), false},
+        {secret.path(), false},
+        {secret.dir.file("fehlt.db3"), false},
+    };
+    const Named database = namedIn(group.file("QUORIX.INI"), QStringLiteral("Provider=SQLite;Data Source=x"),
+                                   QStringLiteral("Datenbank"));
+    QStringList privateWords;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString refused = namegate::refusal(database, c.file, Use::Database);
+        EXPECT_EQ(refused.isEmpty(), c.taken) << refused.toStdString();
+        if (c.taken)
+            continue;
+        EXPECT_TRUE(refused.startsWith("Die Datenbank wird nicht geöffnet")) << refused.toStdString();
+        for (const QString& part : {QStringLiteral("Datenbank"), group.file("QUORIX.INI")})
+            EXPECT_TRUE(refused.contains(part)) << part.toStdString();
+        EXPECT_TRUE(refused.contains(other.name()) || refused.contains("Gruppe")) << refused.toStdString();
+        EXPECT_FALSE(refused.contains(c.file)); // a connection text may hold a password
+        if (c.file.startsWith(secret.dir.path()))
+            privateWords << refused;
+    }
+    ASSERT_EQ(privateWords.size(), 2);
+    EXPECT_EQ(privateWords.at(0), privateWords.at(1));
+    EXPECT_FALSE(namegate::refusal(database, QString(), Use::Database).isEmpty()); // a server
+    secret.expectUntouched();
+}
+
+// A program is judged along its whole way from the root: root's program in
+// root's folder "bin" below a folder another user may write into (he could
+// rename "bin" and put his own there) is refused, and not started; once
+// only root may write that folder, or its sticky bit keeps root's "bin"
+// from him, it is taken.
+TEST(NameGate, AProgramIsJudgedByEveryFolderOnItsWayFromTheRoot)
+{
+    OTHER_USER_OR_SKIP(other);
+    HomeKept kept;
+    TempHome top;
+    Program().HomeDirectory = top.path();
+    ASSERT_TRUE(chmodPath(top.path(), 0755));
+    ASSERT_TRUE(QDir(top.path()).mkpath("x/bin"));
+    ASSERT_TRUE(chmodPath(top.file("x/bin"), 0755));
+    const QString program = top.file("x/bin/prog");
+    ASSERT_TRUE(top.writeFile("x/bin/prog", "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(chmodPath(program, 0755));
+
+    // "x" is the other user's.
+    ASSERT_EQ(::chown(QFile::encodeName(top.file("x")).constData(), other.uid(), other.gid()), 0);
+    ASSERT_TRUE(chmodPath(top.file("x"), 0755));
+    QString refused = namegate::refusal(Named::own(program), program, Use::Program);
+    EXPECT_TRUE(refused.startsWith("Das Programm " + program + " wird nicht gestartet")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(other.name())) << refused.toStdString();
+    // He could indeed put his own in its place.
+    EXPECT_EQ(other.run([&] {
+        return QDir().rename(top.file("x/bin"), top.file("x/alt")) && QDir().rename(top.file("x/alt"), top.file("x/bin"))
+                   ? QStringLiteral("ok")
+                   : QStringLiteral("not renamed");
+    }),
+              "ok");
+
+    // Every user may write into "x": refused; its sticky bit keeps root's
+    // "bin" from the others: taken.
+    ASSERT_EQ(::chown(QFile::encodeName(top.file("x")).constData(), 0, 0), 0);
+    ASSERT_TRUE(chmodPath(top.file("x"), 0777));
+    EXPECT_FALSE(namegate::refusal(Named::own(program), program, Use::Program).isEmpty());
+    ASSERT_TRUE(chmodPath(top.file("x"), 01777));
+    EXPECT_TRUE(namegate::refusal(Named::own(program), program, Use::Program).isEmpty());
+    ASSERT_TRUE(chmodPath(top.file("x"), 0755));
+    EXPECT_TRUE(namegate::refusal(Named::own(program), program, Use::Program).isEmpty());
+
+    // A link on the way is judged by the way it leads to as well.
+    TempHome links;
+    ASSERT_TRUE(chmodPath(links.path(), 0755));
+    ASSERT_EQ(::symlink(QFile::encodeName(top.file("x/bin")).constData(), QFile::encodeName(links.file("bin")).constData()), 0);
+    EXPECT_TRUE(namegate::refusal(Named::own(links.file("bin/prog")), links.file("bin/prog"), Use::Program).isEmpty());
+    ASSERT_EQ(::chown(QFile::encodeName(top.file("x")).constData(), other.uid(), other.gid()), 0);
+    EXPECT_FALSE(namegate::refusal(Named::own(links.file("bin/prog")), links.file("bin/prog"), Use::Program).isEmpty());
+}
