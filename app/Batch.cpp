@@ -1027,6 +1027,12 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 return false;
             }
         }
+        // The booking's record names the lists it books; a booking cut off
+        // is this order's only when it booked these very lists.
+        struct ListsOfTheBooking {
+            explicit ListsOfTheBooking(const QList<booking::BookedList>& lists) { bookedlists::ListsOfThisBooking() = lists; }
+            ~ListsOfTheBooking() { bookedlists::ListsOfThisBooking().clear(); }
+        } listsOfTheBooking(runFiles().inOrder);
         // The booking cut off is finished into this order, which is then
         // booked; one this program cannot finish (a record another user
         // left, stock the tables do not bear out) holds the order: booking it
@@ -1059,11 +1065,6 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 }
             }
         }
-        // The booking's record names the lists it books.
-        struct ListsOfTheBooking {
-            explicit ListsOfTheBooking(const QList<booking::BookedList>& lists) { bookedlists::ListsOfThisBooking() = lists; }
-            ~ListsOfTheBooking() { bookedlists::ListsOfThisBooking().clear(); }
-        } listsOfTheBooking(runFiles().inOrder);
         // A booking that did not happen (not optimised, not saved, not
         // available) fails the line instead of passing for a booked order.
         // The booking reports what happened itself when it got that far.

@@ -515,6 +515,56 @@ TEST_F(SharedFolderBookingTest, AWindowThatCannotTellWhetherAKilledBookingIsInAS
     endWindow();
 }
 
+// A batch booking of the kitchen killed once its boards were written and
+// before its order was saved; then the window books an order of the
+// kitchen's name. The kitchen itself, opened as it lies, takes the booking:
+// nothing is booked twice and no second file is made. Another order under
+// that name (the kitchen with a part's quantity changed) is not the
+// booking's order: the kitchen is saved as it was booked beside it
+// ("Kueche (2).WOP"), the notice says so, and the window's order is booked
+// as any other - each order's boards taken once.
+TEST_F(SharedFolderBookingTest, AKilledBookingIsFinishedIntoItsOwnOrderNeverIntoAnotherOfItsName)
+{
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another order of the kitchen's name" : "the kitchen itself");
+        if (another) {
+            ASSERT_NO_FATAL_FAILURE(demoTablesAgain());
+        }
+        QMap<QString, int> booked;
+        ASSERT_NO_FATAL_FAILURE(killKitchenBookingBetweenBoardsAndOrder(booked));
+        seam->clearAsked();
+        startDemoWindow();
+        OrderFileRead(home.file("Kueche.WOP"));
+        ASSERT_EQ(Order().SG_Quorix.Cell(2, 1), QStringLiteral("8"));
+        if (another) {
+            Order().SG_Quorix.SetCells(2, 1, QStringLiteral("7"));
+            Order().MarkOrderModified(true);
+        }
+        BatchHooks().Optimise();
+        ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+        closeWindowTables();
+        const QString told = seam->askedTexts().join('\n');
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        const auto [taken, bars] = testsupport::StockTakenByPlans(bookedResult("Kueche.WOP"));
+        EXPECT_EQ(Order().SG_Quorix.Cell(2, 1), another ? QStringLiteral("7") : QStringLiteral("8"));
+        if (!another) {
+            EXPECT_FALSE(QFile::exists(home.file("Kueche (2).WOP"))) << told.toStdString();
+            EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore - taken);
+            EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+        } else {
+            EXPECT_TRUE(told.contains(QStringLiteral("Unter dem Namen Kueche.WOP steht jetzt ein anderer Auftrag")) &&
+                        told.contains(home.file("Kueche (2).WOP")))
+                << told.toStdString();
+            const auto [keptTaken, keptBars] = testsupport::StockTakenByPlans(bookedResult("Kueche (2).WOP"));
+            EXPECT_EQ(Order().SG_Quorix.Cell(2, 1), QStringLiteral("8"));
+            EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore - taken - keptTaken);
+            EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars - keptBars);
+        }
+        demoWindow.reset();
+        demoInfo.reset();
+    }
+}
+
 // The booking of a batch run is killed once its board table was written;
 // another program then books a delivery of 4 onto a booked board, and the
 // next run holds the order for that board alone, having decided every other
