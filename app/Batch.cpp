@@ -1,6 +1,7 @@
 #include "app/Batch.h"
 
 #include "app/CloseQuery.h"
+#include "workspace/NewOrder.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
@@ -27,6 +28,7 @@
 #include "foundation/BookingJournal.h"
 #include "foundation/SharedDatabase.h"
 #include "app/StockBooking.h"
+#include "masterdata/OrderImport.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 #include "platform/FileHandle.h"
@@ -83,9 +85,16 @@ struct RunFiles {
     QList<booking::BookedList> inOrder;
     // Every list the run imported: archived at its end.
     QList<booking::BookedList> toArchive;
-    // The order files this run opened or wrote as its order (absolute):
-    // only these may a save or a booking of the order write over.
+    // The order files this run opened or wrote as the order now open
+    // (absolute): only these may a save or a booking of the order write over.
     QStringList ownOrders;
+    // The file the order now open was read from or last saved as
+    // (absolute), empty for an order not saved yet: a return of its stock
+    // marks that very file.
+    QString orderFile;
+    // The order files this run booked: none of them is returned by a later
+    // line, or replaced by another order of the run.
+    QStringList bookedOrders;
     // What the line running now wrote (for its "[OK]").
     QStringList written;
     // The lists this run booked, with the order file they were booked as.
@@ -243,6 +252,29 @@ QString foreignOrderFile(const QString& path, bool booking)
 
 void logLine(const QString& text);
 
+// The order open is done with: what the run knew of its files and lists is
+// no more the next order's.
+void forgetOrderFiles()
+{
+    RunFiles& files = runFiles();
+    files.inOrder.clear();
+    files.finishing.clear();
+    files.ownOrders.clear();
+    files.orderFile.clear();
+}
+
+// The run goes on with a new, empty order: the order open (booked, or
+// ended by "ENDE") stands as it was saved, and no later line adds to it,
+// returns its stock or saves it under another name.
+void startNewOrder()
+{
+    Order().OrderModified = false;
+    NewOrder(false);
+    // An import brings its rows from the new order's first row on.
+    ImportState().ImportRowCursor = 1;
+    forgetOrderFiles();
+}
+
 // A booked order of an earlier run at the name this run's order is to take
 // (a script that gives every list the same order number): it is kept under
 // a free name beside it ("K1 (2).WOP"), said in the log, and the name is
@@ -252,6 +284,12 @@ void logLine(const QString& text);
 QString keepBookedOrderAside(const QString& path)
 {
     const QString native = QDir::toNativeSeparators(path);
+    // One this run booked is this run's: not renamed, not replaced.
+    if (runFiles().bookedOrders.contains(path))
+        return QStringLiteral("Der Auftrag %1 wurde in diesem Ablauf verbucht; ein anderer Auftrag des Ablaufs wird "
+                              "nicht unter seinem Namen gespeichert oder verbucht. Bitte jedem Auftrag des Ablaufs "
+                              "eine eigene AUFTRAGSNUMMER geben.")
+            .arg(native);
     for (const QString& record : booking::JournalPaths()) {
         booking::Journal journal;
         const bool read = booking::ReadJournal(record, journal);
@@ -637,10 +675,11 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 ReportOrderError(QStringLiteral("Datei kann nicht geöffnet werden:"), argument);
             return false;
         }
-        // The order now open is this file: a list imported before is none of it.
-        runFiles().inOrder.clear();
-        runFiles().finishing.clear();
-        runFiles().ownOrders << absoluteFile(OrderFileDiskPath(argument));
+        // The order now open is this file: a list imported before is none of
+        // it, and the files of the order before are not its own.
+        forgetOrderFiles();
+        runFiles().orderFile = absoluteFile(OrderFileDiskPath(argument));
+        runFiles().ownOrders << runFiles().orderFile;
         return true;
     }
     if (command == QLatin1String("AUFTRAGSNUMMER")) {
@@ -676,6 +715,14 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             return false;
         if (BatchHooks().HideProgress)
             BatchHooks().HideProgress();
+        // A list is never added to a booked order: it is read into a new one.
+        if (order.Header.checked(QStringLiteral("Verbucht"))) {
+            logLine(QStringLiteral("Hinweis: Der Auftrag %1 ist verbucht; die Liste wird in einen neuen Auftrag "
+                                   "eingelesen.")
+                        .arg(QDir::toNativeSeparators(runFiles().orderFile.isEmpty() ? order.CurrentOrderFile
+                                                                                     : runFiles().orderFile)));
+            startNewOrder();
+        }
         ImportQuantityFactor() = 1;
         const qsizetype errorsBefore = BatchErrors.size();
         // A list booked by an earlier run that did not get to archive it is
@@ -725,6 +772,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                     Frame().BatchImportName = FileNameNoExt(orderFile);
                     b.ProgressText += QStringLiteral(" ") + b.CsvFile;
                     runFiles().finishing = orderFile;
+                    runFiles().orderFile = orderFile;
                     runFiles().ownOrders << orderFile;
                     runFiles().inOrder = {list};
                     runFiles().toArchive << list;
@@ -785,6 +833,20 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return true;
     }
     if (command == QLatin1String("OPTIMIEREN")) {
+        if (order.Header.checked(QStringLiteral("Verbucht"))) {
+            // What this run booked stays booked: no later line returns it.
+            if (runFiles().bookedOrders.contains(runFiles().orderFile)) {
+                ReportOrderError(QStringLiteral("Optimierung nicht möglich:"),
+                                 QStringLiteral("Der Auftrag %1 wurde in diesem Ablauf verbucht; er wird nicht "
+                                                "zurückgebucht und nicht neu optimiert.")
+                                     .arg(QDir::toNativeSeparators(runFiles().orderFile)));
+                return false;
+            }
+            // A booked order the run opened is returned as the file it was
+            // read from, whatever order number the script set since.
+            if (!runFiles().orderFile.isEmpty())
+                order.CurrentOrderFile = runFiles().orderFile;
+        }
         OrderErrorFlag = false;
         if (BatchHooks().Optimise)
             BatchHooks().Optimise();
@@ -831,6 +893,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         if (!QFileInfo::exists(path) || order.OrderModified)
             return false;
         runFiles().ownOrders << path;
+        runFiles().orderFile = path;
         runFiles().written << path;
         return true;
     }
@@ -1050,6 +1113,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 logLine(note);
             if (current && !currentUnbook) {
                 runFiles().ownOrders << path;
+                runFiles().orderFile = path;
+                runFiles().bookedOrders << path;
                 runFiles().written << path;
                 for (const booking::BookedList& list : std::as_const(runFiles().inOrder))
                     runFiles().bookedAs.insert(list.file, path);
@@ -1072,6 +1137,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         const bool booked = BatchHooks().BookStock && BatchHooks().BookStock(false, true);
         if (booked) {
             runFiles().ownOrders << path;
+            runFiles().orderFile = path;
+            runFiles().bookedOrders << path;
             runFiles().written << path;
             for (const booking::BookedList& list : std::as_const(runFiles().inOrder))
                 runFiles().bookedAs.insert(list.file, path);
@@ -1110,12 +1177,12 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return true;
     }
     if (command == QLatin1String("ENDE")) {
-        runFiles().inOrder.clear();
-        runFiles().finishing.clear();
         order.OrderModified = false;
         order.CurrentOrderFile.clear();
         if (BatchHooks().CloseMainWindow)
             BatchHooks().CloseMainWindow();
+        // The order is ended: the lines after it work on a new one.
+        startNewOrder();
         return true;
     }
     // A line that names no command does nothing, but is named: the run did
