@@ -56,12 +56,15 @@
 #include "platform/Codepage.h"
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
@@ -122,6 +125,32 @@ bool nameHolds(const QString& path, const QFile& file)
     return file.isOpen() && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
            ::fstat(file.handle(), &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
+
+// What a file's size and time of change are now: a list another program
+// writes into changes them.
+struct ListState {
+    off_t size = -1;
+    struct timespec changed {};
+    bool operator==(const ListState& o) const
+    {
+        return size == o.size && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+ListState listState(const QFile& file)
+{
+    ListState state;
+    struct stat st {};
+    if (::fstat(file.handle(), &st) == 0) {
+        state.size = st.st_size;
+        state.changed = st.st_mtim;
+    }
+    return state;
+}
+
+// How long a list that is still being written is waited for, and how long
+// it must have been still to count as written.
+constexpr int kListWaitMs = 30000;
+constexpr int kListStillMs = 500;
 
 RunFiles& runFiles()
 {
@@ -251,6 +280,74 @@ QString foreignOrderFile(const QString& path, bool booking)
 }
 
 void logLine(const QString& text);
+
+// Reads the list open in `file` whole into `bytes` (`read`: whether it
+// could be read), once it is at rest: written last a moment ago at least
+// (kListStillMs, by its time of change, or - where that lies ahead of this
+// computer's clock - by watching it), and not changed while it was read. A
+// list another program is still writing into is waited for, and read again
+// when it has stood still; one still being written after the wait is not
+// read, and the reason says so. Empty when `bytes` hold the list at rest.
+QString readListAtRest(const QFile& file, const QString& path, QByteArray& bytes, bool* read)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer still; // since the list was last seen to change
+    still.start();
+    const ListState first = listState(file);
+    ListState last = first;
+    bool told = false;
+    for (;;) {
+        const ListState before = listState(file);
+        *read = filehandle::readAll(file.handle(), bytes) == 0;
+        const ListState after = listState(file);
+        if (!*read)
+            return {};
+        if (!(after == before) || !(after == last)) {
+            last = after;
+            still.restart();
+        }
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 age = (qint64(now.tv_sec) - qint64(after.changed.tv_sec)) * 1000 +
+                           (qint64(now.tv_nsec) - qint64(after.changed.tv_nsec)) / 1000000;
+        if (after == before && (age >= kListStillMs || still.elapsed() >= kListStillMs))
+            return {};
+        if (!told && !(after == first)) {
+            logLine(QStringLiteral("Hinweis: Die Liste %1 wird gerade geschrieben; es wird gewartet, bis sie fertig "
+                                   "geschrieben ist.")
+                        .arg(QDir::toNativeSeparators(path)));
+            told = true;
+        }
+        if (waited.elapsed() >= kListWaitMs)
+            return QStringLiteral("Die Liste %1 wird seit %2 Sekunden geschrieben (ihre Größe oder Änderungszeit "
+                                  "ändert sich noch); sie wird nicht halb eingelesen. Der nächste Ablauf liest sie, "
+                                  "wenn sie fertig geschrieben ist.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(kListWaitMs / 1000);
+        QThread::msleep(age >= 0 && age < kListStillMs ? std::clamp<qint64>(kListStillMs - age, 10, 100) : 100);
+    }
+}
+
+// Why a list of the order open no longer holds the bytes it was imported
+// with (another program writes into it still), empty when each does. A
+// list another program put at its name since (its next list) changes
+// nothing: the list read is held open, and it is what is booked and
+// archived.
+QString listsChangedSinceImport()
+{
+    for (const booking::BookedList& list : std::as_const(runFiles().inOrder)) {
+        const std::shared_ptr<QFile> held = runFiles().held.value(list.file);
+        QByteArray bytes;
+        if (held && filehandle::readAll(held->handle(), bytes) == 0 && digest::sha256(bytes) == list.digest)
+            continue;
+        return QStringLiteral("Die Liste %1 wurde nach dem Einlesen geändert; sie wird wohl noch geschrieben. Es wird "
+                              "nichts verbucht, damit die Liste nicht halb verbucht wird; der nächste Ablauf liest sie "
+                              "neu ein und verbucht sie einmal.")
+            .arg(QDir::toNativeSeparators(list.file));
+    }
+    return {};
+}
 
 // The order open is done with: what the run knew of its files and lists is
 // no more the next order's.
@@ -734,8 +831,13 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         if (!b.CsvFile.isEmpty()) {
             const QString path = absoluteFile(ToDiskPath(b.CsvFile));
             if (filehandle::openToRead(*held, path) == 0) {
-                const QByteArray bytes = held->readAll();
-                if (held->error() == QFileDevice::NoError)
+                QByteArray bytes;
+                bool read = false;
+                if (const QString busy = readListAtRest(*held, path, bytes, &read); !busy.isEmpty()) {
+                    ReportOrderError(QStringLiteral("Liste wird noch geschrieben:"), busy);
+                    return false;
+                }
+                if (read)
                     list = booking::BookedList{path, digest::sha256(bytes)};
             }
             if (const std::optional<bookedlists::Booked> booked = bookedlists::Find(list)) {
@@ -1049,9 +1151,14 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), foreign);
             return false;
         }
-        // The lists of the order: none booked before, and each one that the
-        // archive can take - a list that stays behind booked would be read
-        // again by the next run.
+        // The lists of the order: still the bytes imported (a list another
+        // program writes into is not booked half), none booked before, and
+        // each one that the archive can take - a list that stays behind
+        // booked would be read again by the next run.
+        if (const QString changed = listsChangedSinceImport(); !changed.isEmpty()) {
+            ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), changed);
+            return false;
+        }
         bool cutOff = false;
         for (const booking::BookedList& list : std::as_const(runFiles().inOrder)) {
             // A booking of the list that was cut off may be finished into
@@ -1093,8 +1200,16 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         // The booking's record names the lists it books; a booking cut off
         // is this order's only when it booked these very lists.
         struct ListsOfTheBooking {
-            explicit ListsOfTheBooking(const QList<booking::BookedList>& lists) { bookedlists::ListsOfThisBooking() = lists; }
-            ~ListsOfTheBooking() { bookedlists::ListsOfThisBooking().clear(); }
+            explicit ListsOfTheBooking(const QList<booking::BookedList>& lists)
+            {
+                bookedlists::ListsOfThisBooking() = lists;
+                bookedlists::ListsChangedSinceImport() = listsChangedSinceImport;
+            }
+            ~ListsOfTheBooking()
+            {
+                bookedlists::ListsOfThisBooking().clear();
+                bookedlists::ListsChangedSinceImport() = {};
+            }
         } listsOfTheBooking(runFiles().inOrder);
         // The booking cut off is finished into this order, which is then
         // booked; one this program cannot finish (a record another user

@@ -891,6 +891,11 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             journal.tables << change;
         }
     }
+    // The lists it books are still the bytes imported: a list another
+    // program is still writing is not booked half.
+    if (const auto& changed = bookedlists::ListsChangedSinceImport(); changed && !unbook)
+        if (const QString why = changed(); !why.isEmpty())
+            return nothingBooked(why);
     booking::JournalFile record;
     {
         QString error;

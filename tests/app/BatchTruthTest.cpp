@@ -13,9 +13,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -1371,4 +1373,42 @@ TEST_F(BatchTruthTest, AReturnMarksTheFileItReturnedAndNeverAnOrderTheJobBooked)
     EXPECT_TRUE(QFile::exists(h().file("K9.WOP"))) << log.toStdString();
     EXPECT_FALSE(markedBooked("K9.WOP"));
     EXPECT_FALSE(QFile::exists(h().file("K9"))) << log.toStdString();
+}
+
+// The CAD program writes its list in place, a line at a time, while the job
+// starts: the job waits until the list has stood still and books it whole,
+// once, as a job started after the list was written books it; the archive
+// takes the whole list. With the writer's lines less than half a second
+// apart, whenever the job starts among them.
+TEST_F(BatchTruthTest, AListTheCadProgramIsStillWritingIsBookedWholeOnce)
+{
+    const QStringList lines{QStringLiteral("T1;2;MDF 19;500;300\r\n"), QStringLiteral("T2;1;MDF 19;400;200\r\n"),
+                            QStringLiteral("T3;3;MDF 19;600;300\r\n"), QStringLiteral("T4;1;MDF 19;300;300\r\n")};
+    const QString whole = lines.join(QString());
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(whole);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString reference = stock();
+    for (const int gapMs : {120, 250}) {
+        SCOPED_TRACE("a line every " + std::to_string(gapMs) + " ms");
+        homeDir = std::make_unique<testsupport::TempHome>();
+        ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+        prepareCronJob(lines.first());
+        const QString list = h().file(QStringLiteral("ablage/auftrag i.csv"));
+        std::thread writer([&] {
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                QThread::msleep(gapMs);
+                QFile f(list);
+                if (f.open(QIODevice::Append))
+                    f.write(codepage::toAnsi(lines.at(i)));
+            }
+        });
+        const CronOutcome o = runAsCron(jobArguments());
+        writer.join();
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+        EXPECT_EQ(stock(), reference) << log.toStdString();
+        EXPECT_EQ(readText("archiv/auftrag i.csv"), whole) << log.toStdString();
+        EXPECT_TRUE(filesIn("ablage").isEmpty()) << log.toStdString();
+    }
 }

@@ -565,6 +565,59 @@ TEST_F(SharedFolderBookingTest, AKilledBookingIsFinishedIntoItsOwnOrderNeverInto
     }
 }
 
+// The CAD program writes on into the list a batch run has imported, while
+// the run optimises: the run books nothing and fails, naming the list; the
+// list stays as it was written. The next run reads the whole list and books
+// it once.
+TEST_F(SharedFolderBookingTest, AListWrittenIntoAfterItsImportIsNotBookedHalf)
+{
+    home.writeFile("def.IMP", "[System]\r\nDatei=*.csv\r\nTrennzeichen=;\r\nStartzeile=1\r\n[Felder]\r\n"
+                              "Feld1=1\r\nFeld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\n");
+    const QByteArray script = "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=auftrag.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=L1\r\n"
+                              "OPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\n";
+    const QByteArray more = "T2;1;MDF 19;400;200\r\n";
+    // Written a while ago: the run does not wait for it.
+    const auto written = [&](const QByteArray& bytes) {
+        home.writeFile("auftrag.csv", bytes);
+        QFile list(home.file("auftrag.csv"));
+        ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    };
+    ASSERT_NO_FATAL_FAILURE(written("T1;2;MDF 19;500;300\r\n"));
+    settings::set(QStringLiteral("Plattenbestand"), true);
+    settings::set(QStringLiteral("Restbestand"), true);
+    ASSERT_NO_FATAL_FAILURE(openTablesHere());
+    ResetBatchHooks();
+    const std::function<void()> optimise = BatchHooks().Optimise;
+    EXPECT_FALSE(runBatchHere(script, [&] {
+        optimise();
+        QFile list(home.file("auftrag.csv"));
+        ASSERT_TRUE(list.open(QIODevice::Append));
+        list.write(more);
+    }));
+    const QString errors = codepage::fromAnsi(home.readFile("L1.ERR"));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Die Liste %1 wurde nach dem Einlesen geändert").arg(home.file("auftrag.csv"))))
+        << errors.toStdString();
+    EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore);
+    EXPECT_FALSE(fileLines("L1.WOP").contains(QStringLiteral("Verbucht")));
+    EXPECT_EQ(home.readFile("auftrag.csv"), QByteArray("T1;2;MDF 19;500;300\r\n") + more);
+
+    Order().Reset();
+    FreeTables();
+    ASSERT_NO_FATAL_FAILURE(written(home.readFile("auftrag.csv")));
+    ASSERT_NO_FATAL_FAILURE(openTablesHere());
+    EXPECT_TRUE(runBatchHere(script)) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
+    const QStringList result = bookedResult("L1.WOP");
+    QStringList parts;
+    for (int row = 1; row <= Order().SG_Quorix.DataRowCount(); ++row)
+        if (!Order().SG_Quorix.Cell(1, row).isEmpty())
+            parts << Order().SG_Quorix.Cell(1, row);
+    EXPECT_EQ(parts, (QStringList{"T1", "T2"}));
+    const auto [taken, bars] = testsupport::StockTakenByPlans(result);
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore - taken);
+}
+
 // The booking of a batch run is killed once its board table was written;
 // another program then books a delivery of 4 onto a booked board, and the
 // next run holds the order for that board alone, having decided every other
