@@ -1,6 +1,7 @@
 // A booking stopped at each of its writes (the real program, killed), then
 // the same batch run again: the stock is booked exactly once and the order
 // is marked booked, on text tables and on a database.
+#include "foundation/BookingJournal.h"
 #include "foundation/DataModule.h"
 #include "foundation/MasterTable.h"
 #include "platform/AtomicFile.h"
@@ -1654,6 +1655,48 @@ TEST_P(InterruptedBookingTest, ABookingCutOffIsFinishedAsItsOwnOrderWhenTheNextL
     }
     EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
     EXPECT_TRUE(asideTold) << "no kill left the booking for the next list's run to finish";
+
+    // The run that finishes the first booking on its own killed at each of
+    // its writes too (the free name chosen, the order made there, its list
+    // recorded, the next list's booking), then run once more: the same end,
+    // and no second copy of the first order.
+    if (GetParam() != Backend::Text)
+        return;
+    int finishingSteps = 0;
+    for (int killAt = 1; killAt < 30; ++killAt) {
+        SCOPED_TRACE("the finishing run killed after write " + std::to_string(killAt));
+        const auto home = freshFolder();
+        prepareListJob(*home);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(night(*home, kFirstList, 1, nullptr));
+        if (!night(*home, kNextList, killAt, nullptr))
+            break;
+        finishingSteps = killAt;
+        // The first order saved aside and its booking's record gone: what
+        // follows is the next list's own booking, killed at every step by
+        // the test above.
+        bool firstDone = QFile::exists(home->file(orders.at(1)));
+        for (const QString& record : records(*home)) {
+            booking::Journal j;
+            firstDone = firstDone && booking::ReadJournal(home->file(record), j) && j.bookedAt.isEmpty();
+        }
+        QFile::remove(home->file("QUORIX.LOG"));
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("j.bat")));
+        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        EXPECT_EQ(code, 0) << log.toStdString();
+        EXPECT_EQ(state(*home, {}, true), reference) << log.toStdString();
+        EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << log.toStdString();
+        EXPECT_EQ(orderParts(*home, orders.at(1)), QStringLiteral("T1 T2 verbucht")) << log.toStdString();
+        EXPECT_FALSE(QFile::exists(home->file("K1 (3).WOP"))) << log.toStdString();
+        EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+        EXPECT_EQ(codepage::fromAnsi(home->readFile("archiv/auftrag 1.csv")), kNextList);
+        if (firstDone)
+            break;
+    }
+    // The tables, the free name, the order there, the list record, the
+    // record's end.
+    EXPECT_GE(finishingSteps, 5);
 }
 
 // ---- kept versions -----------------------------------------------------------------
