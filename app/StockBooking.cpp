@@ -751,6 +751,23 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                 return false;
             }
         }
+        // A booking at this order's name that is still not finished (its
+        // record left for the user who wrote it) holds the name: the order
+        // it booked is to be saved there or beside it, and no other booking
+        // of this name may come between.
+        for (const QString& path : booking::JournalPaths()) {
+            booking::Journal other;
+            if (!booking::ReadJournal(path, other) || QDir::cleanPath(other.orderFile) != orderSavePath())
+                continue;
+            tellFailedBooking(unbook, QStringLiteral("Die unterbrochene %1 des Auftrags %2 (Buchungsprotokoll %3) ist "
+                                                     "noch nicht abgeschlossen; bis sie abgeschlossen ist, wird unter "
+                                                     "diesem Namen nichts gebucht oder zurückgebucht.")
+                                          .arg(other.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung"),
+                                               QDir::toNativeSeparators(other.orderFile),
+                                               QFileInfo(path).fileName()));
+            setBooked(unbook);
+            return false;
+        }
     }
 
     // On a database the booking is one transaction, made against the

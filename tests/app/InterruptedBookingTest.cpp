@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1697,6 +1698,44 @@ TEST_P(InterruptedBookingTest, ABookingCutOffIsFinishedAsItsOwnOrderWhenTheNextL
     // The tables, the free name, the order there, the list record, the
     // record's end.
     EXPECT_GE(finishingSteps, 5);
+
+    // The next list's run is another user's, with files private to him
+    // (umask 077): he finishes the first booking on its own as well, or,
+    // where he may not, holds it and books nothing - and the first user's
+    // next run ends both jobs. Never a list booked twice or into the other
+    // order.
+    const testsupport::OtherUser other;
+    if (!other.available()) {
+        std::cout << "[  SKIPPED ] another user: " << other.skipReason().toStdString() << "\n";
+        return;
+    }
+    for (int killAt = 1; killAt < 30; ++killAt) {
+        SCOPED_TRACE("killed after write " + std::to_string(killAt) + ", the next list run by another user");
+        const auto home = sharedFolder();
+        prepareListJob(*home);
+        ASSERT_TRUE(testsupport::OtherUser::share(home->path()));
+        ASSERT_FALSE(HasFailure());
+        if (!night(*home, kFirstList, killAt, nullptr))
+            break;
+        const QString killed = state(*home, {}, true);
+        EXPECT_TRUE(home->writeFile("ablage/auftrag 1.csv", codepage::toAnsi(kNextList)));
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 077, QStringLiteral("j.bat")));
+        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        if (code == 0) {
+            EXPECT_EQ(state(*home, {}, true), reference) << log.toStdString();
+            EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << log.toStdString();
+        } else {
+            EXPECT_EQ(state(*home, {}, true), killed) << log.toStdString();
+        }
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("j.bat")));
+        const QString again = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        EXPECT_EQ(state(*home, {}, true), reference) << again.toStdString();
+        EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << again.toStdString();
+        EXPECT_EQ(orderParts(*home, orders.at(1)), QStringLiteral("T1 T2 verbucht")) << again.toStdString();
+        EXPECT_FALSE(QFile::exists(home->file("K1 (3).WOP")));
+        EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
+    }
 }
 
 // ---- kept versions -----------------------------------------------------------------
