@@ -42,14 +42,18 @@ public:
         setStatusTip(QStringLiteral("Doppellick zum Ändern"));
     }
     QString fileName;
-    void show(const QImage& image, const QString& path)
+    // A picture that is there and cannot be shown says why in its place.
+    void show(const QImage& image, const QString& path, const QString& problem)
     {
         fileName = path;
-        setToolTip(fileName);
-        if (image.isNull())
-            setPixmap(QPixmap());
-        else
+        setToolTip(problem.isEmpty() ? fileName : problem);
+        setWordWrap(true);
+        if (!image.isNull())
             setPixmap(QPixmap::fromImage(image).scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        else if (!problem.isEmpty())
+            setText(problem);
+        else
+            setPixmap(QPixmap());
     }
 
 protected:
@@ -320,8 +324,8 @@ QWidget* BuildAssembliesPage(QSplitter*& imagePanel)
         TAssemblyWorkspace& ws = AssemblyWorkspace();
         dataName->setText(ws.BGRDatenDateiname);
         formulaName->setText(ws.BGRFormelnDateiname);
-        image1->show(ws.BGRImage, ws.BGRImageHint);
-        image2->show(ws.BGRImage2, ws.BGRImage2Hint);
+        image1->show(ws.BGRImage, ws.BGRImageHint, ws.BGRImageProblem);
+        image2->show(ws.BGRImage2, ws.BGRImage2Hint, ws.BGRImage2Problem);
     };
     QObject::connect(page, &QObject::destroyed, [] { AssemblyWorkspace().Changed = nullptr; });
 

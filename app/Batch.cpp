@@ -22,6 +22,7 @@
 #include "foundation/Logs.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/NameGate.h"
 #include "platform/SettingsOrigin.h"
 #include "foundation/SharedFile.h"
 #include "foundation/BookedLists.h"
@@ -180,11 +181,12 @@ ScriptNames& scriptNames()
 // How a name the script gives is used.
 enum class NamedUse { Read, WriteFile, WriteFolder };
 
-// Why the run does not use the name `path` the script gives as `use`: one
-// of the users who could have written the script could not read that file,
-// replace it (or make it), or write into that folder (one not there yet:
-// the nearest above it that is) himself. Words that name the file, the
-// script and that user; empty where every one of them could.
+// Why the run does not use the name `path` the script gives as `use` (the
+// name gate's judgement, see namegate::refusal): one of the users who could
+// have written the script could not read that file (or see whether it is
+// there), replace it (or make it), or write into that folder (one not
+// there yet: the nearest above it that is) himself. Words that name the
+// file, the script and that user; empty where every one of them could.
 QString scriptNameRefusal(const QString& path, NamedUse use)
 {
     const ScriptNames& names = scriptNames();
@@ -193,43 +195,15 @@ QString scriptNameRefusal(const QString& path, NamedUse use)
     const QString file = absoluteFile(path);
     if (settings::othersLinkOnTheWay(file))
         return {};
-    QString who;
+    const namegate::Named name =
+        namegate::Named::from(QDir::toNativeSeparators(file), QString(), {names.script, names.writers},
+                              QStringLiteral("der Batch-Datei "));
     switch (use) {
-    case NamedUse::Read:
-        // What stands there instead of a plain file (a link, a folder, a
-        // pipe) is the reader's to name.
-        if (const QFileInfo info(file); info.isSymLink() || !info.isFile())
-            break;
-        who = filehandle::writerWhoMayNot(names.writers, file, filehandle::Access::Read);
-        break;
-    case NamedUse::WriteFolder:
-        who = filehandle::writerWhoMayNot(names.writers, filehandle::nearestThere(file), filehandle::Access::Write);
-        break;
-    case NamedUse::WriteFile:
-        // Who may not write into its folder, or may not replace the file
-        // there (a folder whose sticky bit keeps another's file from him).
-        who = filehandle::writerWhoMayNotReplace(names.writers, file);
-        break;
+    case NamedUse::Read: return namegate::refusal(name, file, namegate::Use::Read);
+    case NamedUse::WriteFolder: return namegate::refusal(name, file, namegate::Use::Folder);
+    case NamedUse::WriteFile: break;
     }
-    if (who.isEmpty())
-        return {};
-    const QString native = QDir::toNativeSeparators(file);
-    const QString script = QDir::toNativeSeparators(names.script);
-    switch (use) {
-    case NamedUse::Read:
-        return QStringLiteral("%1 wird nicht gelesen: Der Name steht in der Batch-Datei %2, die auch ein anderer "
-                              "Benutzer schreiben darf (%3), der diese Datei selbst nicht lesen darf")
-            .arg(native, script, who);
-    case NamedUse::WriteFolder:
-        return QStringLiteral("In den Ordner %1 wird nicht geschrieben: Der Name steht in der Batch-Datei %2, die auch "
-                              "ein anderer Benutzer schreiben darf (%3), der selbst nicht in diesen Ordner schreiben darf")
-            .arg(native, script, who);
-    case NamedUse::WriteFile:
-        break;
-    }
-    return QStringLiteral("%1 wird nicht geschrieben: Der Name steht in der Batch-Datei %2, die auch ein anderer "
-                          "Benutzer schreiben darf (%3), der diese Datei selbst nicht ersetzen darf")
-        .arg(native, script, who);
+    return namegate::refusal(name, file, namegate::Use::Replace);
 }
 
 } // namespace
@@ -762,12 +736,12 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         if (!scriptNameUsable(OrderFileDiskPath(argument), NamedUse::Read))
             return false;
         OrderErrorFlag = false;
-        OrderFileRead(argument);
+        const bool opened = OrderFileRead(argument);
         Frame().BatchImportName = FileNameNoExt(argument);
         // A file that is there but could not be read, or is no order file,
-        // leaves an empty order: what follows must not optimise or save it
-        // as if it were the order. The reader's message names the reason.
-        if (!order.OrderFileOpen) {
+        // is not the order: what follows must not optimise or save the order
+        // open before as if it were. The reader's message names the reason.
+        if (!opened || !order.OrderFileOpen) {
             if (!OrderErrorFlag)
                 ReportOrderError(QStringLiteral("Datei kann nicht geöffnet werden:"), argument);
             return false;
@@ -792,6 +766,16 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 ReportOrderError(QStringLiteral("Auftragsnummer nicht möglich:"),
                                  argument == number ? refusal : refusal + QStringLiteral(" (%1)").arg(argument));
                 return false;
+            }
+            // The number names the order the run saves and its error file,
+            // which a later run removes: as every other name of the script,
+            // only where every writer of the script could replace them.
+            for (const QString& path : {OrderFileDiskPath(WithExtension(number, QStringLiteral(".WOP"))),
+                                        BatchErrorFilePath(number, QString())}) {
+                if (!scriptNameUsable(absoluteFile(path), NamedUse::WriteFile)) {
+                    Frame().BatchOrderNumber = before;
+                    return false;
+                }
             }
         }
         SetBatchOrderNumber(argument);
@@ -854,8 +838,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                         return false;
                     }
                     OrderErrorFlag = false;
-                    OrderFileRead(orderFile);
-                    if (!order.OrderFileOpen || OrderErrorFlag ||
+                    if (!OrderFileRead(orderFile) || !order.OrderFileOpen || OrderErrorFlag ||
                         !order.Header.checked(QStringLiteral("Verbucht"))) {
                         ReportOrderError(QStringLiteral("Liste bereits verbucht:"),
                                          bookedListText(*booked) +
@@ -1524,13 +1507,15 @@ namespace {
 bool writeErrorFileAt(const QString& path, const QString& text, QString* reason)
 {
     // Read by whoever looks after the runs on this folder, whatever the
-    // umask of the user the run ran as.
-    atomicfile::WriteResult written = atomicfile::replaceShared(path, codepage::toAnsi(text));
+    // umask of the user the run ran as; the run's own, so that a good run of
+    // its user removes it again.
+    atomicfile::WriteResult written =
+        atomicfile::replaceShared(path, codepage::toAnsi(text), nullptr, filehandle::Kind::Run);
     // A set of files left half written in the folder, which cannot be put in
     // order, stops every set written there - and may be the very reason the
     // run failed: the error file, which names it, is written alone.
     if (!written && !written.changed && atomicfile::setRecordsIn(QFileInfo(path).absolutePath()))
-        written = atomicfile::replaceAlone(path, codepage::toAnsi(text));
+        written = atomicfile::replaceAlone(path, codepage::toAnsi(text), filehandle::Kind::Run);
     if (!written && reason)
         *reason = written.message;
     return written.ok;
@@ -1867,7 +1852,8 @@ bool RunBatchScript(const QString& scriptFile)
                     .arg(scriptPath, platform::loginName(), platform::computerName())
                     .arg(::getpid())
                     .arg(wallclock::Now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-            const atomicfile::WriteResult written = atomicfile::replaceShared(marker, mark.toUtf8());
+            const atomicfile::WriteResult written =
+                atomicfile::replaceShared(marker, mark.toUtf8(), nullptr, filehandle::Kind::Run);
             marked = written.ok;
             if (marked)
                 markedAs = atomicfile::identityOnDisk(marker);
@@ -2067,7 +2053,14 @@ bool RunBatchScript(const QString& scriptFile)
                                 .arg(path, reason));
                 continue;
             }
-            if (const QString refused = DataFolderRefusal(path, filehandle::Access::Write); !refused.isEmpty()) {
+            // A file of this user's own goes only where every writer of the
+            // script could have taken it away himself; what stands there of
+            // another user is named below and stays anyway.
+            struct stat standingThere {};
+            const bool own = ::lstat(QFile::encodeName(path).constData(), &standingThere) == 0 &&
+                             standingThere.st_uid == ::geteuid();
+            if (QString refused = DataFolderRefusal(path, filehandle::Access::Write);
+                !refused.isEmpty() || (own && !(refused = scriptNameRefusal(path, NamedUse::WriteFile)).isEmpty())) {
                 logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht entfernt: ") +
                         refused);
                 continue;

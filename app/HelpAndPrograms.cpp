@@ -14,13 +14,16 @@
 #include "foundation/Logs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsOrigin.h"
+#include "platform/Codepage.h"
 #include "platform/CrashReport.h"
+#include "platform/FileHandle.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -33,13 +36,23 @@ int ShellExecuteProgram(const QString& file, const QString& parameters, const QS
     return errno == 0 ? 2 : errno;
 }
 
-int RunAndWait(const QString& program, const QStringList& arguments, const QString& directory)
+int RunAndWait(const namegate::Named& program, const QStringList& arguments, const QString& directory,
+               QString* refused)
 {
-    const QString folder = directory.isEmpty() ? QDir::currentPath() : ToDiskPath(directory);
-    const platform::WaitResult r = platform::startAndWait(ToDiskPath(program), arguments, folder, 100,
-                                                          [] { QCoreApplication::processEvents(); });
+    // Empty: the program starts in the current folder, as this one runs.
+    const QString folder = directory.isEmpty() ? QString() : ToDiskPath(directory);
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        errno = ENOTDIR;
+        return errno;
+    }
+    const ProgramRun r = StartProgram(program, arguments, folder, true);
+    if (!r.refused.isEmpty()) {
+        if (refused)
+            *refused = r.refused;
+        return -1;
+    }
     if (!r.started) {
-        errno = QFileInfo(folder).isDir() ? ENOENT : ENOTDIR;
+        errno = r.path.isEmpty() ? ENOENT : EACCES;
         return errno;
     }
     return r.crashed ? -1 : r.exitCode;
@@ -92,7 +105,7 @@ QList<HelpMenuEntry> ParseHelpMenuText(const QString& text)
         const QString caption = (eq < 0 ? line : line.left(eq)).trimmed();
         if (caption.isEmpty())
             continue;
-        entries.append({caption, eq < 0 ? QString() : line.mid(eq + 1).trimmed()});
+        entries.append({caption, eq < 0 ? QString() : line.mid(eq + 1).trimmed(), std::nullopt});
     }
     return entries;
 }
@@ -100,18 +113,37 @@ QList<HelpMenuEntry> ParseHelpMenuText(const QString& text)
 QList<HelpMenuEntry> HelpMenuEntries(const QString& homeFolder)
 {
     const QString file = JoinPath(homeFolder, QStringLiteral("Online-Hilfe.txt"));
-    QString text = ReadFileText(file);
+    QString text;
+    filehandle::Writers writers;
+    const QString disk = FindFileNoCase(file);
+    if (!disk.isEmpty() && !codepage::readAnsiFile(disk, &text, nullptr, &writers))
+        text.clear();
     LogDebug2(file, text);
     if (text.isEmpty())
-        text = QStringLiteral("Online-Hilfe.txt nicht vorhanden!");
-    return ParseHelpMenuText(text);
+        return ParseHelpMenuText(QStringLiteral("Online-Hilfe.txt nicht vorhanden!"));
+    QList<HelpMenuEntry> entries = ParseHelpMenuText(text);
+    for (HelpMenuEntry& e : entries)
+        e.from = namegate::Origin{disk, writers};
+    return entries;
 }
 
-void OpenHelpTarget(const QString& target)
+void OpenHelpTarget(const HelpMenuEntry& entry)
 {
-    if (target.isEmpty())
+    if (entry.target.isEmpty())
         return;
-    ExecuteFile(target, QString(), QString(), true);
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:(//|[^\\\\/])"));
+    const bool isAddress = address.match(entry.target).hasMatch() && entry.target.at(1) != QLatin1Char(':');
+    if (entry.from && !isAddress) {
+        const namegate::Named name = namegate::Named::from(entry.target, entry.caption, *entry.from);
+        QString disk = ToDiskPath(entry.target);
+        if (IsRelativePath(entry.target))
+            disk = QDir(QFileInfo(entry.from->file).absolutePath()).filePath(disk);
+        if (const QString refused = namegate::refusal(name, disk, namegate::Use::Read); !refused.isEmpty()) {
+            platform::showNotice(refused, platform::Icon::Error);
+            return;
+        }
+    }
+    ExecuteFile(entry.target, QString(), QString(), true);
 }
 
 void OpenManual()
@@ -132,9 +164,14 @@ bool StartRemoteSupport()
 {
     const QString path = JoinPath(programFolder(), RemoteSupportProgramName());
     errno = 0;
-    const int result = ShellExecuteProgram(path, QString(), QString());
-    if (result > 32)
+    const ProgramRun run = StartProgram(namegate::Named::own(path), {}, QString(), false);
+    if (run.started)
         return true;
+    if (!run.refused.isEmpty()) {
+        platform::showNotice(run.refused, platform::Icon::Error);
+        return false;
+    }
+    const int result = run.path.isEmpty() ? 2 : 5;
     platform::showNotice(path + QStringLiteral("\r\nkonnte nicht gestartet werden. (ERROR %1)\r\n").arg(result)
                              + LastErrorText(result),
                          platform::Icon::Error);
@@ -188,45 +225,63 @@ std::function<void(const OrderListStatus&)>& OrderListStatusView()
 }
 
 namespace {
-// The order-list program "AuflistePfad" names; none where it is not there,
-// or where the settings file that named it may not start it (`refused`
-// says why).
-QString orderListProgram(QString* refused = nullptr)
+// The order-list program "AuflistePfad" names: its name, and the program
+// found there (none where no file stands there, or where the name gate
+// does not let it start: `refused` says why).
+struct OrderListProgram {
+    namegate::Named name;
+    QString path;
+    QString refused;
+};
+OrderListProgram orderListProgram()
 {
-    QString path = settings::text(QStringLiteral("AuflistePfad"));
+    OrderListProgram p;
+    p.name = namegate::Named::setting(QStringLiteral("AuflistePfad"));
     if (OrderHooks().ResolvePathMacros)
-        path = OrderHooks().ResolvePathMacros(path);
-    if (path.isEmpty())
-        return {};
-    const QString disk = FindFileNoCase(path);
+        p.name = p.name.withText(OrderHooks().ResolvePathMacros(p.name.text()));
+    if (p.name.isEmpty())
+        return p;
+    // A folder there is where the order lists go, no program.
+    const QString disk = FindFileNoCase(p.name.text());
     if (disk.isEmpty() || !QFileInfo(disk).isFile())
-        return {};
-    if (const QString refusal = settings::programRefusal(QStringLiteral("AuflistePfad"), disk); !refusal.isEmpty()) {
-        if (refused)
-            *refused = refusal;
-        return {};
-    }
-    return disk;
+        return p;
+    p.refused = namegate::refusal(p.name, disk, namegate::Use::Program);
+    if (p.refused.isEmpty())
+        p.path = disk;
+    return p;
 }
 void show(const OrderListStatus& s)
 {
     if (OrderListStatusView())
         OrderListStatusView()(s);
 }
+// Says a refusal of the program where the worker sees it, once for each
+// reason (the status is asked again at every change of the order).
+void tellRefusal(const QString& refused)
+{
+    static QString told;
+    if (refused.isEmpty() || refused == told)
+        return;
+    told = refused;
+    platform::showNotice(refused, platform::Icon::Warning);
+}
 } // namespace
 
 OrderListStatus UpdateOrderListStatus()
 {
     OrderListStatus s;
-    const QString program = orderListProgram();
-    s.programExists = !program.isEmpty();
+    const OrderListProgram program = orderListProgram();
+    s.programExists = !program.path.isEmpty();
+    s.refused = program.refused;
     if (s.programExists && !Order().CurrentOrderFile.isEmpty()) {
         show(s); // grey while the program answers
-        const int code = RunAndWait(program, {QStringLiteral("/Status=") + BaseNameOf(Order().CurrentOrderFile)},
-                                    programFolder());
-        s.state = OrderListStateOfExitCode(code);
+        const int code = RunAndWait(program.name.withText(program.path),
+                                    {QStringLiteral("/Status=") + BaseNameOf(Order().CurrentOrderFile)},
+                                    programFolder(), &s.refused);
+        s.state = s.refused.isEmpty() ? OrderListStateOfExitCode(code) : OrderListState::Unknown;
     }
     show(s);
+    tellRefusal(s.refused);
     return s;
 }
 
@@ -236,20 +291,23 @@ void OrderListClick()
         SaveOrderAs();
     if (Order().CurrentOrderFile.isEmpty())
         return;
-    QString refused;
-    const QString program = orderListProgram(&refused);
-    if (!refused.isEmpty()) {
-        platform::showNotice(refused, platform::Icon::Error);
+    const OrderListProgram program = orderListProgram();
+    if (!program.refused.isEmpty()) {
+        platform::showNotice(program.refused, platform::Icon::Error);
         return;
     }
-    if (program.isEmpty()) {
+    if (program.path.isEmpty()) {
         platform::showNotice(QStringLiteral("Das Auftragslisten-Programm wurde nicht gefunden:\r\n")
                                  + settings::text(QStringLiteral("AuflistePfad")),
                              platform::Icon::Error);
         return;
     }
-    RunAndWait(program, {QStringLiteral("/Administrator"), QStringLiteral("/Auftrag=") + BaseNameOf(Order().CurrentOrderFile)},
-               QFileInfo(program).absolutePath());
+    QString refused;
+    RunAndWait(program.name.withText(program.path),
+               {QStringLiteral("/Administrator"), QStringLiteral("/Auftrag=") + BaseNameOf(Order().CurrentOrderFile)},
+               QFileInfo(program.path).absolutePath(), &refused);
+    if (!refused.isEmpty())
+        platform::showNotice(refused, platform::Icon::Error);
     UpdateOrderListStatus();
 }
 

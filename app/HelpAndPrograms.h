@@ -7,23 +7,28 @@
 // paths and arguments are handed over whole, whatever their length.
 
 #include "workspace/HeaderValues.h"
+#include "platform/NameGate.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // ---- starting programs ---------------------------------------------------------------------
 
-// Opens a program, a document or an address with Parameters in Directory;
-// above 32 when it was started, else an error code (2 not found, 3 folder not
-// found, 5 not startable, 31 no program for the document).
+// Opens a document or an address with Parameters in Directory (a file is
+// never run, see ExecuteFile); above 32 when it was opened, else an error
+// code (2 not found, 3 folder not found, 31 no program for the document).
 int ShellExecuteProgram(const QString& file, const QString& parameters, const QString& directory);
-// Starts Program with the arguments in Directory (the current folder when
-// empty) and waits for its end in steps of 100 ms, keeping the windows
-// responsive; the exit code, or when it could not be started the system error
-// code (2: not found). A program that died gives -1.
-int RunAndWait(const QString& program, const QStringList& arguments, const QString& directory);
+// Starts the program `program` names with the arguments in Directory (the
+// current folder when empty), where the name gate lets it (see
+// StartProgram; `refused` says why not), and waits for its end keeping the
+// windows responsive; the exit code, or when it could not be started the
+// system error code (2: not found). A program that died or was refused
+// gives -1.
+int RunAndWait(const namegate::Named& program, const QStringList& arguments, const QString& directory,
+               QString* refused = nullptr);
 // The file name after the last "\", "/" or ":", without its extension.
 QString BaseNameOf(const QString& path);
 
@@ -43,6 +48,9 @@ QString ServiceMailAddress();
 struct HelpMenuEntry {
     QString caption;
     QString target; // file or address; empty: the item does nothing
+    // The help file the entry stands in, and who could have written it: a
+    // file it names is opened only where each of them could read it.
+    std::optional<namegate::Origin> from;
 };
 // The entries of "Online-Hilfe.txt": each line cut at its first "=", caption
 // and target trimmed; lines without a caption are skipped.
@@ -50,8 +58,12 @@ QList<HelpMenuEntry> ParseHelpMenuText(const QString& text);
 // The entries of the home folder's "Online-Hilfe.txt"; a missing or empty
 // file gives the single entry "Online-Hilfe.txt nicht vorhanden!".
 QList<HelpMenuEntry> HelpMenuEntries(const QString& homeFolder);
-// Opens the target of a help entry (nothing for an empty one).
-void OpenHelpTarget(const QString& target);
+// Opens the target of a help entry (nothing for an empty one) with the
+// document opener: a file is never run, whatever its execute bit, and a
+// file is opened only where every user who could have written the help
+// file could read it himself (namegate::Use::Read); else the refusal is
+// said.
+void OpenHelpTarget(const HelpMenuEntry& entry);
 // F1: "QUORIX.PDF" of the program's folder.
 void OpenManual();
 void OpenHomePage();
@@ -72,6 +84,9 @@ QString OrderListStateHint(OrderListState state); // "Nicht fertig", "In Arbeit"
 struct OrderListStatus {
     bool programExists = false; // AuflisteInfo shown, "WOP einfügen"/"Auftrag importieren" hidden
     OrderListState state = OrderListState::Unknown;
+    // Why the program "AuflistePfad" names is not started (the name gate's
+    // words): the panel shows it rather than going without a word.
+    QString refused;
 };
 // The display of the status in the main window (installed by the window).
 std::function<void(const OrderListStatus&)>& OrderListStatusView();

@@ -381,6 +381,11 @@ bool EditDrawing(const QString& fileName)
                              platform::Icon::Error);
         return false;
     }
-    RunAndWait(editor, QStringList{disk}, QString());
+    QString refused;
+    RunAndWait(namegate::Named::own(editor), QStringList{disk}, QString(), &refused);
+    if (!refused.isEmpty()) {
+        platform::showNotice(refused, platform::Icon::Error);
+        return false;
+    }
     return true;
 }

@@ -498,8 +498,7 @@ void TForm1::BuildHelpMenu()
         QAction* a = helpMenu_->addAction(e.caption);
         a->setToolTip(e.target);
         a->setStatusTip(e.target);
-        const QString target = e.target;
-        connect(a, &QAction::triggered, this, [target] { OpenHelpTarget(target); });
+        connect(a, &QAction::triggered, this, [e] { OpenHelpTarget(e); });
     }
 }
 
@@ -1205,13 +1204,16 @@ void TForm1::buildOrderListPanel(QWidget* parent, QGridLayout* grid)
 
 void TForm1::ShowOrderListStatus(const OrderListStatus& status)
 {
-    auflisteInfo_->setVisible(status.programExists);
+    // A program the settings name but that is not started stays in sight
+    // with the reason; a click says it again.
+    auflisteInfo_->setVisible(status.programExists || !status.refused.isEmpty());
+    auflisteInfo_->setToolTip(status.refused);
     bitBtn5_->setVisible(!status.programExists);
     bitBtn6_->setVisible(!status.programExists);
     const QString grey = QStringLiteral("background:#c0c0c0; border:1px solid #606060; border-radius:9px;");
     for (QFrame* f : statusShapes_) {
         f->setStyleSheet(grey);
-        f->setToolTip(QString());
+        f->setToolTip(status.refused);
     }
     int lit = -1;
     QString colour;

@@ -330,8 +330,8 @@ void OpenOrderCommand()
     const std::optional<QString> file = ChooseOrderFile(false, folder, QStringLiteral("*.WOP"), OrderOpenFilter());
     if (!file || file->isEmpty())
         return;
-    OrderFileRead(*file);
-    WriteLastFileName(*file);
+    if (OrderFileRead(*file))
+        WriteLastFileName(*file);
 }
 
 bool Speichern1Click() { return OrderFileWrite(false, false, false); }
@@ -356,11 +356,10 @@ bool InsertOrderFileRows(const QString& chosenFile, double multiplier, bool repl
     QFile file;
     const QString path = OrderFileDiskPath(fileName);
     if (const int error = filehandle::openToRead(file, path); error != 0) {
-        // A link another user planted at the name is named.
-        platform::showMessage(fileName + QStringLiteral(" kann nicht geöffnet werden!") +
-                              (error == filehandle::kForeignLink
-                                   ? QStringLiteral("\r\n") + filehandle::openReason(error, path)
-                                   : QString()));
+        // Why is said: a link another user planted at the name, the
+        // program's own database, a file that is not there.
+        platform::showMessage(fileName + QStringLiteral(" kann nicht geöffnet werden!\r\n") +
+                              filehandle::openReason(error, path));
         return false;
     }
     const QStringList lines = codepage::splitLines(codepage::fromAnsi(file.readAll()));

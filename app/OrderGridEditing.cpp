@@ -530,6 +530,20 @@ bool OrderGridEnterKey(OrderGrid& grid, int key, Qt::KeyboardModifiers modifiers
     return true;
 }
 
+bool OpenRowPastTheLast(OrderGrid& grid)
+{
+    if (grid.DataRowCount() > 0) {
+        const int last = grid.DataRowAt(grid.DataRowCount());
+        bool filled = false;
+        for (int c = 1; c < grid.ColCount() && !filled; ++c)
+            filled = !grid.Cell(c, last).trimmed().isEmpty();
+        if (!filled)
+            return false;
+    }
+    grid.AppendRow();
+    return true;
+}
+
 void ContinueWithEmptyRow()
 {
     OrderGridEnterKey(parts(), Qt::Key_Return, Qt::ShiftModifier);
@@ -736,6 +750,14 @@ bool currentCell(const TMyGrid* view, int& col, int& row)
     return col >= 0 && row >= 1;
 }
 
+// Return moves on as Down does: to the cell below, past the last row into
+// a new one (OpenRowPastTheLast).
+void moveDown(TMyGrid* view)
+{
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(view, &down);
+}
+
 // Cells show the running number; the editor of a
 // cell checks the entry and passes its keys on.
 class OrderCellDelegate : public TGridCellDelegate {
@@ -811,7 +833,7 @@ protected:
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (event->type() == QEvent::ShortcutOverride) {
-                if (isEnterKey(key)) {
+                if (isEnterKey(key) || isPlainEnter(key)) {
                     event->accept();
                     return true;
                 }
@@ -827,6 +849,14 @@ protected:
                 closeEditor(line, QAbstractItemDelegate::NoHint);
                 OrderGridEnterKey(gridOf(view_), key->key(), key->modifiers());
                 view_->syncSelectionToView();
+                return true;
+            }
+            if (isPlainEnter(key)) {
+                // The typed text goes into the cell, and the cursor on to
+                // the cell below (a new row below the last one).
+                commitData(line);
+                closeEditor(line, QAbstractItemDelegate::NoHint);
+                moveDown(view_);
                 return true;
             }
             if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
@@ -853,6 +883,12 @@ protected:
     }
 
 private:
+    static bool isPlainEnter(const QKeyEvent* key)
+    {
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+
     static bool isEnterKey(const QKeyEvent* key)
     {
         const Qt::KeyboardModifiers m = key->modifiers() & ~Qt::KeypadModifier;
@@ -951,6 +987,13 @@ public:
                     OrderGridEnterKey(gridOf(view_), key->key(), key->modifiers());
                     view_->syncSelectionToView();
                 }
+                event->accept();
+                return true;
+            }
+            // Return on the grid (no cell being edited: the editor takes its own).
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m == Qt::NoModifier) {
+                if (event->type() == QEvent::KeyPress)
+                    moveDown(view_);
                 event->accept();
                 return true;
             }
@@ -1154,6 +1197,8 @@ void InstallOrderGridEditing(QWidget* window, TMyGrid* quorix, TMyGrid* zusatz)
         // The order of the extra items is kept in the order file.
         Order().MarkOrderModified(false);
     };
+    for (OrderGrid* grid : {&order.SG_Quorix, &order.SG_Zusatz})
+        grid->OnMovePastLastRow = [grid] { return OpenRowPastTheLast(*grid); };
     OrderHooks().MarkVeneerSizes = [] { MarkVeneerSizes(); };
     OrderHooks().CheckNewEdges = [](int row) { CheckNewEdges(row); };
     OrderHooks().ClearBoardQuestionAnswer = [] { ClearBoardQuestionAnswer(); };

@@ -125,6 +125,12 @@ bool StartRowForTyping(OrderGrid& grid);
 bool OrderGridEnterKey(OrderGrid& grid, int key, Qt::KeyboardModifiers modifiers);
 // "Weiter mit Leerzeile" of the menu: Shift+Enter in the order grid.
 void ContinueWithEmptyRow();
+// A move on past the last row of an order grid (Down, Return, Tab in the
+// row's last cell): an empty row is added to move into, unless the last
+// row is empty itself (then the cursor stays in it). True when a row was
+// added. What is typed next never replaces a filled row the user did not
+// go to.
+bool OpenRowPastTheLast(OrderGrid& grid);
 // The paste of "Markierte Zeile einfügen": SG_Zusatz always starts in the
 // first column, SG_Quorix only when the text holds a tab. A text that the
 // order file cannot keep is refused with its message.

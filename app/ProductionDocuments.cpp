@@ -202,20 +202,14 @@ bool keywordValue(const QString& line, const QString& keyword, QString& value)
 }
 
 // Where an external program is looked for: the key of that name in the main
-// settings file's [Programme] (its macros resolved), else the program folder.
-// A program the settings file names gives that file and its writers in
-// `from` (none for the program folder's own).
-QString externalProgramCandidate(const QString& settingName, const QString& fileName,
-                                 std::optional<settings::Origin>* from = nullptr)
+// settings file's [Programme] (its macros resolved, with that file and its
+// writers), else the program folder.
+namegate::Named externalProgramName(const QString& settingName, const QString& fileName)
 {
-    QString configured;
-    if (!MainIniFilePath().isEmpty()) {
-        const platform::IniFile ini(MainIniFilePath());
-        configured = ini.ReadString(QStringLiteral("Programme"), settingName, QString());
-        if (from && !configured.isEmpty())
-            *from = settings::Origin{MainIniFilePath(), ini.Writers()};
-    }
-    return configured.isEmpty() ? JoinPath(ExePath(), fileName) : ResolvePathMacros(configured);
+    const namegate::Named configured = ConfiguredProgram(settingName);
+    if (configured.isEmpty())
+        return namegate::Named::own(JoinPath(ExePath(), fileName), settingName);
+    return configured.withText(ResolvePathMacros(configured.text()));
 }
 
 // The path ExternalProgramPath finds for `candidate`.
@@ -233,21 +227,21 @@ QString foundProgram(QString candidate)
 
 int runExternal(const QString& settingName, const QString& name, const QStringList& arguments)
 {
-    std::optional<settings::Origin> from;
-    const QString path = foundProgram(externalProgramCandidate(settingName, name, &from));
-    if (const QString refused = path.isEmpty() || !from ? QString() : settings::programRefusal(settingName, path, *from);
-        !refused.isEmpty()) {
+    const namegate::Named program = externalProgramName(settingName, name);
+    const QString path = foundProgram(program.text());
+    QString refused = namegate::refusal(program, path, namegate::Use::Program);
+    if (refused.isEmpty() && path.isEmpty()) {
+        tellError(QStringLiteral("Das Programm ") + name + QStringLiteral(" wurde nicht gefunden.") + crlf +
+                  QDir::toNativeSeparators(ToDiskPath(program.text())));
+        failedSteps() << name;
+        return -1;
+    }
+    const int code = refused.isEmpty() ? RunAndWait(program.withText(path), arguments, QString(), &refused) : -1;
+    if (!refused.isEmpty()) {
         tellError(refused);
         failedSteps() << name;
         return -1;
     }
-    if (path.isEmpty()) {
-        tellError(QStringLiteral("Das Programm ") + name + QStringLiteral(" wurde nicht gefunden.") + crlf +
-                  QDir::toNativeSeparators(ToDiskPath(externalProgramCandidate(settingName, name))));
-        failedSteps() << name;
-        return -1;
-    }
-    const int code = RunAndWait(path, arguments, QString());
     if (code != 0) {
         tellError(QDir::toNativeSeparators(path) + crlf +
                   QStringLiteral("wurde mit dem Fehlercode %1 beendet.").arg(code));
@@ -692,7 +686,7 @@ bool ProcessProductionDocumentsFile()
 
 QString ExternalProgramPath(const QString& settingName, const QString& fileName)
 {
-    return foundProgram(externalProgramCandidate(settingName, fileName));
+    return foundProgram(externalProgramName(settingName, fileName).text());
 }
 
 int RunProjectOverview(const QString& nameParameter, const QString& outputFile, bool duplex)

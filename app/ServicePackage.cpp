@@ -1,4 +1,5 @@
 #include "app/ServicePackage.h"
+#include "foundation/DataModule.h"
 
 #include "app/SettingsDialog.h"
 #include "app/HelpAndPrograms.h"
@@ -236,7 +237,9 @@ ServicePackageInput CurrentServicePackageInput()
         in.documentsFolder = QDir::homePath();
     in.date = wallclock::Date();
     in.databaseMode = Program().DatabaseMode;
-    if (in.databaseMode)
+    // The database file a settings file of another user names is none of
+    // this user's to pack (the name gate, DatabaseRefusal).
+    if (in.databaseMode && DatabaseRefusal().isEmpty())
         in.databaseFile = DataSourceOfConnection(Program().DatabaseString);
     in.mainSettingsFile = Program().MainIniPath.isEmpty() ? QStringLiteral("QUORIX.INI") : Program().MainIniPath;
     if (IsRelativePath(in.mainSettingsFile))

@@ -350,13 +350,16 @@ void setBooked(bool booked) { Order().Header.set(QStringLiteral("Verbucht"), boo
 // kept, and the user learns which table and why; in a batch the line fails
 // with the reason in the log and the error file.
 // A booking the database ended because it met another client (the two
-// waited for each other, or the server could not order their changes) is
-// tried again whole, up to kBookingTries times; only the last refusal is
-// told, saying how often it was tried.
+// waited for each other, or the server could not order their changes), and
+// one on text tables that took itself back whole because another program
+// (one that takes no lock, a text editor) kept saving a table during its
+// switch, is tried again whole after a pause, up to kBookingTries times; only
+// the last refusal is told, saying how often it was tried.
 constexpr int kBookingTries = 4;
 struct BookingTry {
-    int attempt = 0;    // 0: outside a booking
-    bool again = false; // this try's refusal is to be tried again
+    int attempt = 0;         // 0: outside a booking
+    bool again = false;      // this try's refusal is to be tried again
+    bool savedElsewhere = false; // this try was taken back for another program's saves
 };
 BookingTry& bookingTry()
 {
@@ -367,7 +370,7 @@ BookingTry& bookingTry()
 void tellFailedBooking(bool unbook, const QString& refusal)
 {
     QString reason = refusal;
-    if (DatabaseConflictMet() && bookingTry().attempt > 0) {
+    if ((DatabaseConflictMet() || bookingTry().savedElsewhere) && bookingTry().attempt > 0) {
         if (bookingTry().attempt < kBookingTries) {
             bookingTry().again = true;
             return;
@@ -524,7 +527,8 @@ void tellHeld(const booking::Finished& held)
         if (booking::FirstTelling(held.note))
             WriteBatchLogLine(QStringLiteral("FEHLER: ") +
                               OrderErrorLine(QStringLiteral("Unterbrochene Buchung:"), held.note));
-    } else if (booking::RecoveryNoticeSink()) {
+    } else if (booking::RecoveryNoticeSink() && booking::FirstTelling(held.note)) {
+        // The window names it once, as its start does.
         booking::RecoveryNoticeSink()(held.note);
     }
 }
@@ -588,14 +592,19 @@ void reopenLostConnection()
     }
 }
 
-// Tables written in part, and the rest could not be undone.
-void tellPartlyBooked(bool unbook, const QStringList& tables, const QString& reason)
+// Tables written in part, and the booking could not be taken out of
+// `notUndone` again (each named with the reason in `undoErrors`).
+void tellPartlyBooked(bool unbook, const QStringList& notUndone, const QString& reason, const QStringList& undoErrors)
 {
-    const QString what = QStringLiteral("Der Lagerbestand wurde nur zum Teil %1 (%2).")
-                             .arg(unbook ? QStringLiteral("zurückgebucht") : QStringLiteral("verbucht"),
-                                  tables.join(QStringLiteral(", ")));
-    const QString how = reason + QStringLiteral("\r\nDie Buchung wird abgeschlossen, sobald die Tabellen wieder "
-                                                "geschrieben werden können; sie wird nicht zweimal gebucht.");
+    const QString what =
+        QStringLiteral("Der Lagerbestand wurde nur zum Teil %1: die Buchung kann aus %2 nicht wieder herausgenommen "
+                       "werden, %3 nicht geschrieben werden.")
+            .arg(unbook ? QStringLiteral("zurückgebucht") : QStringLiteral("verbucht"),
+                 notUndone.join(QStringLiteral(", ")),
+                 notUndone.size() == 1 ? QStringLiteral("die Tabelle kann") : QStringLiteral("die Tabellen können"));
+    const QString how = reason + QStringLiteral("\r\n") + undoErrors.join(QStringLiteral("\r\n")) +
+                        QStringLiteral("\r\nDie Buchung wird abgeschlossen, sobald die Tabellen wieder "
+                                       "geschrieben werden können; sie wird nicht zweimal gebucht.");
     tellBookingProblem(what, how);
 }
 
@@ -958,7 +967,6 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
         }
         booking::DurableStep();
     } else {
-        QStringList written;
         for (size_t i = 0; i < writes.size(); ++i) {
             QString error;
             // A table changed meanwhile by a program that takes no lock gets
@@ -1006,7 +1014,6 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                                 .arg(atomicfile::kReplaceAttempts);
             }
             if (done) {
-                written << writes[i].Table()->FileName();
                 booking::DurableStep();
                 continue;
             }
@@ -1015,11 +1022,14 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             // name holds of the booking; when one cannot, the record stays
             // and the booking is finished later instead.
             QStringList notUndone;
+            QStringList undoErrors;
             QStringList unsure;
             for (size_t k = i + 1; k-- > 0;) {
                 QString undoError;
-                if (!writes[k].Undo(&undoError))
+                if (!writes[k].Undo(&undoError)) {
                     notUndone << writes[k].Table()->FileName();
+                    undoErrors << undoError;
+                }
                 unsure << writes[k].Unsure();
             }
             if (!unsure.isEmpty())
@@ -1033,10 +1043,12 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                 result = resultBefore;
                 order.OrderModified = modifiedBefore;
                 setBooked(unbook);
-                tellPartlyBooked(unbook, written, error);
+                tellPartlyBooked(unbook, notUndone, error, undoErrors);
                 return false;
             }
             record.Remove(nullptr);
+            // Taken back whole for another program's saves: tried again.
+            bookingTry().savedElsewhere = unsure.isEmpty() && writes[i].SavedElsewhere();
             return nothingBooked(error);
         }
     }
@@ -1072,7 +1084,7 @@ bool RunStockBooking(bool unbook, bool quiet)
 {
     bool ok = false;
     for (int attempt = 1; attempt <= kBookingTries; ++attempt) {
-        bookingTry() = BookingTry{attempt, false};
+        bookingTry() = BookingTry{attempt, false, false};
         DatabaseConflictMet() = false;
         ok = runStockBookingOnce(unbook, quiet, attempt == 1);
         const bool again = !ok && bookingTry().again;

@@ -1,4 +1,6 @@
 #include "app/ToolDialogs.h"
+#include "foundation/DataModule.h"
+#include "platform/NameGate.h"
 
 #include "app/FormulaCollection.h"
 #include "app/SettingsDialogBehaviour.h"
@@ -730,7 +732,11 @@ TakeAlongResult CopyRecentOrdersRun(int days, const QString& folder, const QDate
     const QDateTime cutOff = now.addDays(-qint64(days));
 
     // The database file, when the master data lie in one.
-    const QString source = DataSourceOfConnection(p.DatabaseString).trimmed();
+    // Not the file a settings file of another user names (the name gate).
+    const QString refused = DatabaseRefusal();
+    const QString source = refused.isEmpty() ? DataSourceOfConnection(p.DatabaseString).trimmed() : QString();
+    if (!refused.isEmpty())
+        r.ErrorText += refused + QStringLiteral("\r\n");
     if (!source.isEmpty())
         run.copyTo(QDir(home).absoluteFilePath(DiskPath(source)));
     r.Counter = 0;
@@ -836,10 +842,24 @@ bool CopyRecentOrders(int& days, QString& folder)
     TMitnehmenForm& f = MitnehmenForm();
     f.Tage->setValue(days);
     f.Verzeichnis->setText(folder);
+    const QString fromSettings = folder;
     if (RunToolDialog(f) != ToolResultOk)
         return false;
     days = f.Tage->value();
     folder = f.Verzeichnis->text();
+    // The folder as the settings file named it leads only as far as each
+    // of that file's writers could write (a folder typed here is the
+    // worker's own).
+    if (const std::optional<settings::Origin> origin = settings::origin(QStringLiteral("MitnehmenVerzeichnis"));
+        origin && folder == fromSettings && !folder.trimmed().isEmpty()) {
+        const QString disk = QDir(DiskPath(Program().HomeDirectory)).absoluteFilePath(DiskPath(folder));
+        if (const QString refused = namegate::refusal(
+                namegate::Named::from(folder, QStringLiteral("MitnehmenVerzeichnis"), *origin), disk, namegate::Use::Folder);
+            !refused.isEmpty()) {
+            platform::showMessage(QStringLiteral("Fehler beim Kopieren der Daten:\r\n") + refused);
+            return false;
+        }
+    }
     const QDateTime now = wallclock::Now();
     const TakeAlongResult r = CopyRecentOrdersRun(days, folder, now);
     platform::showMessage(r.Message);

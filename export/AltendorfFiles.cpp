@@ -896,7 +896,11 @@ void ExportAltendorf(const QString& fileName, bool mirrorHorizontal, bool mirror
         if (!batch && file.plan == 1) {
             const QString program = platform::findProgram(simulation, ExePath());
             if (!program.isEmpty() && QFileInfo(program).absolutePath() == QFileInfo(ExePath()).absolutePath())
-                ExecuteFile(program, QLatin1Char('"') + file.path + QLatin1Char('"'));
+                if (const ProgramRun run = StartProgram(namegate::Named::own(program), {file.path}, QString(), false);
+                    !run.started)
+                    platform::showNotice(run.refused.isEmpty() ? QDir::toNativeSeparators(program) + QStringLiteral("\r\n") + run.error
+                                                               : run.refused,
+                                         platform::Icon::Error);
         }
     }
 }

@@ -370,6 +370,41 @@ const QStringList& BookingTables()
     return tables;
 }
 
+namespace {
+
+// A record as its fields, trailing empty ones left out.
+QString recordText(QString line)
+{
+    while (line.endsWith(QLatin1Char('|')))
+        line.chop(1);
+    return line;
+}
+
+// Whether the record `key` that holds the booked stock in `current` shows
+// that the booking's file was read: a record the booking added (a new
+// remnant under the next free ID) does so only as a whole - another program
+// may have added one of its own under the same key.
+bool showsBooking(const TableChange& change, const QStringList& current, const QString& key,
+                  const tablemerge::Columns& columns)
+{
+    const auto keyOf = [&](const QString& line) {
+        const QStringList k = tablemerge::keysOf({{line}, {}}, columns);
+        return k.isEmpty() ? QString() : k.first();
+    };
+    for (const QString& line : change.before)
+        if (keyOf(line) == key)
+            return true;
+    for (const QString& added : change.after) {
+        if (keyOf(added) != key)
+            continue;
+        return std::any_of(current.cbegin(), current.cend(),
+                           [&](const QString& line) { return recordText(line) == recordText(added); });
+    }
+    return true;
+}
+
+} // namespace
+
 TableFate DecideTable(const TableChange& change, const QStringList& current)
 {
     const tablemerge::Columns columns = tablemerge::columnsOf(change.table);
@@ -393,44 +428,76 @@ TableFate DecideTable(const TableChange& change, const QStringList& current)
         out.fate = Fate::NotHappened;
         return out;
     }
+    // The booking's file may have stood at the name: a save found there may
+    // have been read from the booked table. Such a save is judged as a whole
+    // by the booking's records in it, never record by record: a record that
+    // holds the stock read may be one the other program set there (a
+    // delivery of exactly the booked amount), as one holding the booked
+    // stock may be.
     const tablemerge::Applied applied = tablemerge::applyChange({change.before, change.after}, current, columns);
-    out.lines = applied.lines;
-    out.brought = applied.applied;
-    out.already = applied.already;
-    for (const tablemerge::Unsure& u : applied.unsure)
-        out.unsure << tablemerge::describe(change.table, u);
-    if (!out.unsure.isEmpty())
-        out.fate = Fate::CannotKnow;
-    else if (out.brought.isEmpty() || !out.already.isEmpty())
-        out.fate = Fate::Happened;
-    else
-        out.fate = Fate::NotHappened;
-    return out;
-}
-
-TableFate DecideSaveAfterSwitch(const TableChange& change, const QStringList& current)
-{
-    TableChange shown = change;
-    shown.switching = true;
-    TableFate fate = DecideTable(shown, current);
-    if (fate.fate != Fate::CannotKnow || !change.unsettled.isEmpty())
-        return fate;
-    if (fate.already.isEmpty() && !fate.brought.isEmpty()) {
-        // Read without the booking: it goes in as differences.
-        TableChange before = change;
-        before.switching = false;
-        TableFate merged = DecideTable(before, current);
+    if (std::any_of(applied.already.cbegin(), applied.already.cend(),
+                    [&](const QString& key) { return showsBooking(change, current, key, columns); })) {
+        // A record holds its booked stock: the save was read from the booked
+        // table and the booking is in it whole. A record holding the stock
+        // read, or neither, holds the other program's change on top of the
+        // booking and stays as it saved it.
+        out.lines = current;
+        out.already = tablemerge::keysOf({change.before, change.after}, columns);
+        out.fate = out.unsure.isEmpty() ? Fate::Happened : Fate::CannotKnow;
+        return out;
+    }
+    if (!applied.applied.isEmpty()) {
+        // None holds the booked stock, some the stock read: read without the
+        // booking, which goes in as differences (a record the other program
+        // changed keeps that change).
+        TableChange unswitched = change;
+        unswitched.switching = false;
+        TableFate merged = DecideTable(unswitched, current);
         if (!merged.unsure.isEmpty())
             merged.fate = Fate::CannotKnow;
         return merged;
     }
-    if (fate.brought.isEmpty() && !fate.already.isEmpty()) {
-        // Read from the booked table: the booking is in every record of it.
-        fate.fate = Fate::Happened;
-        fate.unsure.clear();
-        return fate;
+    // Nothing to tell by: every record of the booking holds neither (its
+    // stock changed, or the record removed).
+    out.lines = current;
+    for (const tablemerge::Unsure& u : applied.unsure)
+        out.unsure << tablemerge::describe(change.table, u);
+    for (const QString& key : applied.already)
+        out.unsure << QStringLiteral("%1.DAT, Datensatz %2: dort steht ein anderer Datensatz als der, den die Buchung "
+                                     "angelegt hat")
+                          .arg(change.table, key);
+    out.fate = out.unsure.isEmpty() ? Fate::Happened : Fate::CannotKnow;
+    return out;
+}
+
+TableFate TakeOutOfSave(const TableChange& change, const QStringList& current)
+{
+    TableChange shown = change;
+    shown.switching = true;
+    shown.unsettled.clear();
+    const TableFate fate = DecideTable(shown, current);
+    TableFate out;
+    out.fate = fate.fate;
+    out.lines = current;
+    if (fate.fate == Fate::CannotKnow) {
+        out.unsure = fate.unsure;
+        return out;
     }
-    return fate;
+    if (fate.fate == Fate::NotHappened)
+        return out; // read without the booking: nothing of it is there
+    // Read from the booked table: the booking comes out as differences, the
+    // other program's changes stay.
+    TableChange back;
+    back.table = change.table;
+    back.before = change.after;
+    back.after = change.before;
+    back.switching = false;
+    const TableFate taken = DecideTable(back, current);
+    out.lines = taken.lines;
+    out.brought = taken.brought;
+    out.unsure = taken.unsure;
+    out.shortages = taken.shortages;
+    return out;
 }
 
 QString NewBookingId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
@@ -846,15 +913,96 @@ bool orderMarkedBooked(const QString& orderFile)
     return text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).contains(QStringLiteral("Verbucht"));
 }
 
-// What a record that cannot be read stands for. On a database its ID (in
-// its name) and the database's row of that ID decide (DecideDatabaseBooking);
-// text tables cannot say.
+// A record of a database booking whose own words cannot be trusted - its
+// ID inside is not the one of its name, the database's row of its ID is
+// for another order or the other way, or it is cut off - is decided by the
+// database, never by what it says of its order: every ID it may stand for
+// (`ids`) is claimed where the database does not hold it (so it can never
+// commit any more), and the bookings it may stand for are the rows of those
+// IDs and the last booking of the order it names (`named`, when it still
+// names one). Of those, a booking the database holds whose order does not
+// show it yet is the one left to finish (Happened, `row`: the order is
+// marked from the row). None: nothing of it is left to do (NotHappened;
+// `row` is the named order's last booking, if any, and `own` says whether
+// the database holds a booking of its IDs at all). More than one, or a
+// database that cannot say: CannotKnow, with the reason.
+struct DatabaseFate {
+    Fate fate = Fate::CannotKnow;
+    QString reason;
+    DatabaseBooking row;
+    bool own = false;
+};
+
+DatabaseFate decideByDatabase(const QStringList& ids, const QString& named)
+{
+    DatabaseFate d;
+    QStringList claimed;
+    QStringList orders;
+    if (!named.isEmpty())
+        orders << QDir::cleanPath(named);
+    for (const QString& id : ids) {
+        if (id.isEmpty() || claimed.contains(id))
+            continue;
+        claimed << id;
+        DatabaseBooking row;
+        QString why;
+        const Fate fate = DecideDatabaseBooking(id, QString(), QString(), &row, &why);
+        if (fate == Fate::CannotKnow) {
+            d.reason = why;
+            return d;
+        }
+        if (fate != Fate::Happened)
+            continue;
+        d.own = true;
+        if (QFileInfo(row.orderFile).isAbsolute() && !orders.contains(QDir::cleanPath(row.orderFile)))
+            orders << QDir::cleanPath(row.orderFile);
+    }
+    QList<DatabaseBooking> open;
+    for (const QString& order : std::as_const(orders)) {
+        DatabaseBooking last;
+        QString why;
+        const Fate fate = DecideOrderBooking(claimed, order, orderMarkedBooked(order), &last, &why);
+        if (fate == Fate::CannotKnow) {
+            d.reason = why;
+            d.row = last;
+            return d;
+        }
+        if (!named.isEmpty() && order == QDir::cleanPath(named))
+            d.row = last;
+        // A booking of another order is this record's only by its ID.
+        const bool mine = claimed.contains(last.id) || (!named.isEmpty() && order == QDir::cleanPath(named));
+        if (fate == Fate::Happened && mine &&
+            std::none_of(open.cbegin(), open.cend(), [&](const DatabaseBooking& b) { return b.id == last.id; }))
+            open << last;
+    }
+    if (open.size() > 1) {
+        QStringList which;
+        for (const DatabaseBooking& b : std::as_const(open))
+            which << QStringLiteral("%1 des Auftrags %2").arg(b.id, QFileInfo(b.orderFile).fileName());
+        d.reason = QStringLiteral("es kann für mehrere Buchungen stehen, die die Datenbank enthält und deren Aufträge "
+                                  "sie noch nicht zeigen (%1)")
+                       .arg(which.join(QStringLiteral(", ")));
+        return d;
+    }
+    if (open.isEmpty()) {
+        d.fate = Fate::NotHappened;
+        return d;
+    }
+    d.fate = Fate::Happened;
+    d.row = open.first();
+    return d;
+}
+
+// What a record that cannot be read stands for. On a database the IDs it
+// may stand for (the one of its name, and one still inside it) and the
+// database decide (decideByDatabase); text tables cannot say.
 struct DamagedFate {
     Fate fate = Fate::CannotKnow;
     QString reason;
     bool rebuilt = false; // Happened, and the row holds the order: `journal` is the whole record
     Journal journal;
-    DatabaseBooking row;  // decided by its order: the order's last booking in the database, if any
+    DatabaseBooking row;  // nothing left to do: the last booking of the order it names, if any
+    bool own = false;     // the database holds a booking of its IDs
 };
 
 DamagedFate judgeDamaged(const QString& path)
@@ -866,39 +1014,20 @@ DamagedFate judgeDamaged(const QString& path)
     }
     const QByteArray bytes = readFile(path);
     const QString order = orderOfDamaged(bytes);
-    DatabaseBooking row;
-    if (!order.isEmpty()) {
-        // Neither its name nor what is left of it is sure: the database's
-        // bookings of its order decide.
-        d.fate = DecideOrderBooking({idOfRecord(path), idOfDamaged(bytes)}, order, orderMarkedBooked(order), &row,
-                                    &d.reason);
-        d.row = row;
-        d.journal.orderFile = order;
-        if (d.fate == Fate::Happened) {
-            d.rebuilt = true;
-            d.journal = journalOfRow(row, path);
-        }
-        return d;
-    }
-    d.fate = DecideDatabaseBooking(idOfRecord(path), order, QString(), &row, &d.reason);
-    if (d.fate == Fate::Happened && row.hasOrderAfter && !row.kind.isEmpty()) {
+    d.journal.orderFile = order;
+    const DatabaseFate decided = decideByDatabase({idOfRecord(path), idOfDamaged(bytes)}, order);
+    d.fate = decided.fate;
+    d.reason = decided.reason;
+    d.row = decided.row;
+    d.own = decided.own;
+    if (d.fate == Fate::Happened) {
         d.rebuilt = true;
-        d.journal = journalOfRow(row, path);
-    } else if (d.fate == Fate::Happened) {
-        // A row of an earlier release: the stock is booked, the order's new
-        // state is lost with the record.
-        d.fate = Fate::CannotKnow;
-        d.reason = QStringLiteral("seine Buchung %1 steht in der Datenbank, der Bestand enthält sie bereits; wie "
-                                  "der Auftrag danach aussehen sollte, ist mit dem Protokoll verloren. Wird der "
-                                  "Auftrag nach dem Löschen erneut gebucht, wird sein Bestand ein zweites Mal "
-                                  "gebucht")
-                       .arg(row.id);
-        if (order.isEmpty() && QFileInfo(row.orderFile).isAbsolute())
-            d.journal.orderFile = QDir::cleanPath(row.orderFile);
+        d.journal = journalOfRow(decided.row, path);
+    } else if (d.fate == Fate::CannotKnow && order.isEmpty() && QFileInfo(decided.row.orderFile).isAbsolute()) {
+        d.journal.orderFile = QDir::cleanPath(decided.row.orderFile);
     }
     return d;
 }
-
 
 // A record set aside whose booking may have happened: its order (every
 // order when it cannot be told which) is neither booked nor returned while
@@ -938,11 +1067,11 @@ Finished heldForCheck(const QString& path, const QString& why, const QString& or
     return f;
 }
 
-// A record decided by its order's bookings in the database, of which the
-// order shows every one already (or the database holds none): nothing of
-// it is left to do. It is set aside (".defekt") and said so, with the
-// order's last booking the database holds.
-Finished setAsideUntrusted(const QString& path, const QString& orderFile, const DatabaseBooking& last)
+// A record the database decided (decideByDatabase) with nothing of it left
+// to do: a booking of its IDs the database holds is shown by its order
+// already (`own`), or none is held and the order it names shows its last
+// booking (`last`), or has none. It is set aside (".defekt") and said so.
+Finished setAsideUntrusted(const QString& path, const QString& orderFile, const DatabaseBooking& last, bool own)
 {
     Finished f;
     f.journal.id = idOfRecord(path);
@@ -950,12 +1079,17 @@ Finished setAsideUntrusted(const QString& path, const QString& orderFile, const 
     f.journal.path = path;
     const QString aside = path + QStringLiteral(".defekt");
     const bool renamed = atomicfile::renameInFolder(path, aside) == 0;
-    const QString held =
-        last.id.isEmpty()
-            ? QStringLiteral("die Datenbank enthält keine Buchung des Auftrags %1").arg(shortName(orderFile))
-            : QStringLiteral("die letzte %1 des Auftrags %2 in der Datenbank (%3 vom %4) ist im Auftrag schon "
-                             "gespeichert")
-                  .arg(last.kind, shortName(orderFile), last.id, last.time);
+    QString held;
+    if (own)
+        held = QStringLiteral("seine Buchung steht in der Datenbank und ist in ihrem Auftrag schon gespeichert");
+    else if (orderFile.isEmpty())
+        held = QStringLiteral("seine Buchung steht nicht in der Datenbank");
+    else if (last.id.isEmpty())
+        held = QStringLiteral("die Datenbank enthält keine Buchung des Auftrags %1").arg(shortName(orderFile));
+    else
+        held = QStringLiteral("seine Buchung steht nicht in der Datenbank, und die letzte %1 des Auftrags %2 (%3 vom "
+                              "%4) ist im Auftrag schon gespeichert")
+                   .arg(last.kind, shortName(orderFile), last.id, last.time);
     f.note = QStringLiteral("Das Buchungsprotokoll %1 ist beschädigt oder nennt nicht die Buchung seines Namens; %2, "
                             "es bleibt nichts zu verbuchen.")
                  .arg(shortName(path), held);
@@ -1204,8 +1338,8 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             // Not whole (or not a record of this program's): judged by what
             // can still be known, never taken for a booking nor passed over.
             DamagedFate d = judgeDamaged(path);
-            if (d.fate == Fate::NotHappened && !d.journal.orderFile.isEmpty()) {
-                out << setAsideUntrusted(path, d.journal.orderFile, d.row);
+            if (d.fate == Fate::NotHappened && (!d.journal.orderFile.isEmpty() || d.own)) {
+                out << setAsideUntrusted(path, d.journal.orderFile, d.row, d.own);
                 continue;
             }
             if (d.fate == Fate::NotHappened) {
@@ -1245,7 +1379,7 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             j = d.journal;
             f.journal = j;
         }
-        const QString order = shortName(j.bookedAt.isEmpty() ? j.orderFile : j.bookedAt);
+        QString order = shortName(j.bookedAt.isEmpty() ? j.orderFile : j.bookedAt);
         const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
         // 0. Nothing is done that the record's users could not have done:
         // the record stays as it is.
@@ -1261,34 +1395,44 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             DatabaseBooking row;
             // A record whose ID is not the one of its name, or whose ID the
             // database holds for another order or the other way, says
-            // nothing sure of its booking: the database's bookings of its
-            // order decide.
+            // nothing sure of its booking: the database decides, by the rows
+            // of its IDs first - what it says of its order is never trusted
+            // over them (decideByDatabase).
             const bool trusted = idOfRecord(path) == j.id;
             Fate fate = trusted ? DecideDatabaseBooking(j.id, j.orderFile, kindOf(j.unbook), &row, &reason)
                                 : Fate::CannotKnow;
+            bool knownOrder = true;
             if (!trusted || (fate == Fate::CannotKnow && !row.id.isEmpty())) {
-                row = DatabaseBooking();
-                fate = DecideOrderBooking({idOfRecord(path), j.id}, j.orderFile, orderMarkedBooked(j.orderFile), &row,
-                                          &reason);
+                const DatabaseFate decided = decideByDatabase({idOfRecord(path), j.id}, j.orderFile);
+                fate = decided.fate;
+                reason = decided.reason;
                 if (fate == Fate::NotHappened) {
-                    out << setAsideUntrusted(path, j.orderFile, row);
+                    out << setAsideUntrusted(path, j.orderFile, decided.row, decided.own);
                     continue;
                 }
+                // Which order waits is not sure while the database cannot say.
+                knownOrder = !row.id.isEmpty() && QDir::cleanPath(row.orderFile) == QDir::cleanPath(j.orderFile);
                 if (fate == Fate::Happened) {
                     // The database's row is the booking: the record is made
                     // anew from it and finished as any other.
                     QString error;
-                    const Journal rebuilt = journalOfRow(row, path);
+                    const Journal rebuilt = journalOfRow(decided.row, path);
                     if (!r.file().Write(rebuilt, &error)) {
                         out << blockedBy(rebuilt, true, {}, error);
                         continue;
                     }
+                    if (QDir::cleanPath(rebuilt.orderFile) != QDir::cleanPath(j.orderFile))
+                        f.note = QStringLiteral("Das Buchungsprotokoll %1 nennt den Auftrag %2, seine Buchung %3 steht "
+                                                "in der Datenbank aber für den Auftrag %4; sie wird als dessen Buchung "
+                                                "abgeschlossen.")
+                                     .arg(shortName(path), order, rebuilt.id, shortName(rebuilt.orderFile));
                     j = rebuilt;
                     f.journal = j;
+                    order = shortName(j.orderFile);
                 }
             }
             if (fate == Fate::CannotKnow) {
-                out << blockedBy(j, true, {},
+                out << blockedBy(j, knownOrder, {},
                                  reason + QStringLiteral(" (Buchungsprotokoll %1)").arg(shortName(path)));
                 continue;
             }

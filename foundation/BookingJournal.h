@@ -16,11 +16,13 @@
 //     complete (the order is saved after every table). Else each table is
 //     decided by DecideTable: one whose switch never began (the record says
 //     so) takes the booking as differences, also into what another program
-//     saved since; in one whose switch may have begun each record of the
-//     booking is decided by its stock - as read, the booking goes in; as
-//     booked, it is there already (also when another program saved the
-//     table since, changing other fields). A record holding neither is
-//     left as it is: the program cannot tell whether the booking is in it.
+//     saved since; one whose switch may have begun is judged as a whole by
+//     the booking's records in it - one of them booked, the booking is in
+//     it (also when another program saved the table since, changing other
+//     fields or setting a record back to the stock read); none booked and
+//     some as read, the booking goes in as differences; nothing to tell by,
+//     the records are left as they are: the program cannot tell whether
+//     the booking is in them.
 //     Each table's decision is written into the record as it is made, so
 //     that no later run decides a record of it again. Then the rest of the
 //     booking is finished, the order is marked, and the record is set
@@ -36,10 +38,12 @@
 //     record found here alike: this order's row means the stock is booked,
 //     an ID it could claim means nothing was booked (and never will be) and
 //     the record is dropped, anything else holds the order;
-//   - a record that cannot be read is judged by what can still be known:
-//     on a database its ID (in its name) and the row of that ID decide, and
-//     a booking the database holds for the order the record names is
-//     finished from the row; one whose booking may have happened is set
+//   - a record that cannot be read, or whose own words cannot be trusted,
+//     is judged by what can still be known: on a database the rows of the
+//     IDs it may stand for (in its name, and inside) and the last booking
+//     of the order it names decide - never what it says of its order
+//     alone - and a booking the database holds whose order does not show
+//     it yet is finished from its row; one whose booking may have happened is set
 //     aside ("Buchung-<id>.JNL.pruefen", on a database decided again by each
 //     run) and holds up its order (named in it, or recorded with the ID)
 //     until the user removes it;
@@ -196,12 +200,18 @@ enum class Fate { Happened, NotHappened, CannotKnow };
 //     booking goes into its save as differences - stock taken from what it
 //     saved - and a record it changed otherwise than the booking did
 //     cannot take it (unsure);
-//   - maybe: each record of the booking is decided by its stock (its
-//     other fields where it touched no stock): as booked, the booking is in
-//     it; as read, the booking is brought in; neither, the program cannot
-//     know (CannotKnow: the record is left as it is and named). With none
-//     to bring in the booking is there whole (Happened); with none there
-//     at all it is NotHappened.
+//   - maybe: the save may have been read from the booked table, and it is
+//     judged as a whole by the booking's records in it (by their stock;
+//     by their other fields where the booking touched no stock). One
+//     record holding its booked stock says the save was read from the
+//     booked table: the booking is in it whole (Happened), and a record
+//     holding the stock read or neither holds that program's change on
+//     top of the booking - a delivery of exactly the booked amount - and
+//     stays as saved. None booked and some as read: read without the
+//     booking, which goes in as differences as above (NotHappened; a
+//     record it cannot be brought into makes it CannotKnow). Nothing to
+//     tell by (every record holds neither, or is removed): CannotKnow, the
+//     records left as they are and named.
 // The live booking asks this at its switch and the finishing of a booking
 // cut off asks it of the tables it finds: both act on the answer alike.
 struct TableFate {
@@ -214,22 +224,15 @@ struct TableFate {
 };
 TableFate DecideTable(const TableChange& change, const QStringList& current);
 
-// A save another program made after a running booking's file stood at the
-// table's name, where records of the booking hold neither the stock read
-// nor the stock booked (that program changed their stock too): the save
-// was read either from the table as the booking read it or from the booked
-// table, and the other records of the booking it shows tell which. All of
-// them as read (none booked): it was read without the booking, which goes
-// into it as differences (NotHappened, as a save made before the switch).
-// All of them booked (none as read): it was read from the booked table,
-// and the records holding neither hold the booking with that program's
-// change on top (Happened, nothing to bring in). Neither of the two (none
-// to tell by, or some of each): CannotKnow, with the records named - the
-// running booking is then taken back and refused. A save where no record
-// holds neither is decided by DecideTable alone. Only a booking still
-// running asks this: it knows its file stood at the name and that the save
-// came after.
-TableFate DecideSaveAfterSwitch(const TableChange& change, const QStringList& current);
+// A booking taken out of a save another program made after the booking's
+// file stood at the table's name (the running booking taking itself back,
+// a version of such a save kept beside the table): judged as a whole as
+// DecideTable does. Read from the booked table (Happened), the booking
+// comes out as differences - every record of it gets back what the booking
+// took, that program's changes stay (`lines`, `brought` the keys changed);
+// read without it (NotHappened), nothing of it is there; nothing to tell by
+// (CannotKnow), the save stays as it is and `unsure` names the records.
+TableFate TakeOutOfSave(const TableChange& change, const QStringList& current);
 
 // What happened to one record found without a holder.
 struct Finished {

@@ -10,6 +10,7 @@
 #include "foundation/MasterTableFile.h"
 #include "platform/ConnectionFiles.h"
 #include "platform/FileHandle.h"
+#include "platform/NameGate.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/LibText.h"
@@ -260,9 +261,9 @@ std::function<QString()>& logUser()
     static std::function<QString()> u;
     return u;
 }
-QString& logFileName()
+namegate::Named& logFileName()
 {
-    static QString f;
+    static namegate::Named f;
     return f;
 }
 std::function<void()>& abortHandler()
@@ -337,6 +338,38 @@ TDatenBank::FieldKind TDatenBank::KindOfField(int position) const
     case FT::T: break;
     }
     return FieldKind::Text;
+}
+
+QString TDatenBank::FieldCaption(int position) const
+{
+    QString caption = FieldName(position);
+    const TableSchema* schema = nullptr;
+    for (const TableSchema& s : schemas())
+        if (s.object == name_)
+            schema = &s;
+    if (DatabaseMode() && schema) {
+        // The database may order its fields otherwise: found by name.
+        int field = 0;
+        const QString wanted = mdtext::upper(caption);
+        for (int i = 0; i < int(schema->fields.size()) && field == 0; ++i)
+            if (mdtext::upper(schema->fields[i].first) == wanted)
+                field = i + 1;
+        // The column of the text table that the field holds gives its caption.
+        const QStringList captions = DatColumnNames(name_);
+        for (int c = 1; field > 0 && c <= captions.size(); ++c)
+            if (!captions.at(c - 1).isEmpty() && MapColumn(c, false) == field) {
+                caption = captions.at(c - 1);
+                break;
+            }
+    }
+    if (!schema)
+        return caption;
+    // A name of the program's own tables that spells out its umlauts shows them.
+    static const std::pair<const char*, const char*> umlauts[] = {
+        {"Ae", "Ä"}, {"Oe", "Ö"}, {"Ue", "Ü"}, {"ae", "ä"}, {"oe", "ö"}, {"ue", "ü"}};
+    for (const auto& [spelt, umlaut] : umlauts)
+        caption.replace(QLatin1String(spelt), QString::fromUtf8(umlaut));
+    return caption;
 }
 
 void TDatenBank::BindTable()
@@ -1001,6 +1034,15 @@ QString& DatabaseOpenError()
     return error;
 }
 
+QString DatabaseRefusal()
+{
+    const ProgramState& p = Program();
+    if (!p.DatabaseFrom)
+        return {};
+    return namegate::refusal(namegate::Named::from(p.DatabaseString, QStringLiteral("Datenbank"), *p.DatabaseFrom),
+                             QString(), namegate::Use::Database);
+}
+
 bool OpenDatabase()
 {
     if (!Program().DatabaseMode)
@@ -1008,6 +1050,20 @@ bool OpenDatabase()
     TQuorixDataModule& dm = QuorixDataModule();
     if (dm.Connected())
         return false;
+    if (const QString refused = DatabaseRefusal(); !refused.isEmpty()) {
+        // Not connected at all: a batch run ends with the reason in its log
+        // and error file, a window says it and ends as when the worker
+        // gives up a database that cannot be opened.
+        DatabaseOpenError() = refused;
+        if (Program().BatchRunning || ProgramCommandLine().batchScript().has_value())
+            return false;
+        platform::showNotice(refused, platform::Icon::Error);
+        if (abortHandler())
+            abortHandler()();
+        else
+            std::exit(1);
+        return false;
+    }
     for (;;) {
         errno = 0;
         QString error;
@@ -1170,13 +1226,14 @@ bool RunSqlScript(const QString& fileName)
 
 // --- database log ------------------------------------------------------------------------------
 
-QString DatabaseLogFile() { return logFileName(); }
-void SetDatabaseLogFile(const QString& fileName) { logFileName() = fileName; }
+QString DatabaseLogFile() { return logFileName().text(); }
+void SetDatabaseLogFile(const namegate::Named& fileName) { logFileName() = fileName; }
 void SetDatabaseLogUser(std::function<QString()> user) { logUser() = std::move(user); }
 
 void WriteDatabaseLog(const QString& text)
 {
-    const QString file = logFileName();
+    const namegate::Named name = logFileName();
+    const QString file = name.text();
     if (file.isEmpty())
         return;
     const QDateTime now = wallclock::Now();
@@ -1186,6 +1243,16 @@ void WriteDatabaseLog(const QString& text)
     QString path = ToDiskPath(file);
     if (IsRelativePath(file))
         path = QDir(MasterDataFolder()).filePath(ToDiskPath(file));
+    // A log a settings file names leads only as far as each of its writers
+    // could write; said once, like a log that cannot be written.
+    static QString refusedTold;
+    if (const QString refused = namegate::refusal(name, path, namegate::Use::Write); !refused.isEmpty()) {
+        if (refusedTold != refused) {
+            refusedTold = refused;
+            platform::showMessage(QStringLiteral("Das Datenbank-Protokoll wird nicht geschrieben:\n") + refused);
+        }
+        return;
+    }
     // Appended to by every user of the data (by its writer alone in a sticky
     // folder); the name itself, never a link planted there.
     int handle = -1;

@@ -12,6 +12,7 @@
 //   any other provider          -> ODBC, the remaining keys handed to the ODBC driver manager.
 // The seven master tables are created when the database does not have them.
 
+#include "platform/NameGate.h"
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
@@ -93,6 +94,11 @@ DatabaseConnection ReopenLostDatabaseConnection(QString* error = nullptr);
 bool OpenDatabase();
 // Why the database could not be opened in a batch run; empty once it is open.
 QString& DatabaseOpenError();
+// Why the database of the settings (Program().DatabaseString) is not
+// connected to: the settings file that names it could have been written by
+// another user than the running one, root and the owner of the data folder
+// (namegate::Use::Database). Empty where it may be.
+QString DatabaseRefusal();
 // OpenDatabase, then the thirteen master-table objects.
 void CreateTables();
 // Deletes the thirteen objects (tests, end of the program).
@@ -104,9 +110,11 @@ bool RunSqlScript(const QString& fileName);
 // Statements of a script, split at ";" outside quotes and comments.
 QStringList SplitSqlScript(const QString& script);
 
-// The database log: [Grundwerte] DatenbankLogfile (empty: no log).
+// The database log: [Grundwerte] DatenbankLogfile (empty: no log), with
+// the settings file that named it: it is written only where the name gate
+// lets it (namegate::Use::Write), and a refusal is said once.
 QString DatabaseLogFile();
-void SetDatabaseLogFile(const QString& fileName);
+void SetDatabaseLogFile(const namegate::Named& fileName);
 // Appends "date time  user  text" to the database log.
 void WriteDatabaseLog(const QString& text);
 // User name of the log lines (tests fix it).

@@ -1270,7 +1270,9 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& idx) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const GridColumn& col = Column(dataColOfIndex(idx.column()));
     const bool cellReadOnly = CellReadOnly && CellReadOnly(dataColOfIndex(idx.column()), dataRowOfIndex(idx.row()));
-    if (!col.readOnly && !cellReadOnly)
+    // The fixed leading columns show the row number; nothing is typed there.
+    const bool fixed = idx.column() < fixedCols_;
+    if (!col.readOnly && !cellReadOnly && !fixed)
         f |= col.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     if (HasOption(TMyGridOption::opDragDrop))
         f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
@@ -1582,7 +1584,69 @@ void TMyGrid::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    // A key typed on a fixed column (the row number) goes into the row's
+    // first column that takes typing, never into a cell that drops it.
+    const QModelIndex current = currentIndex();
+    const Qt::KeyboardModifiers typingMods = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (state() != EditingState && current.isValid() && current.column() < model_->FixedCols() &&
+        (typingMods == Qt::NoModifier || typingMods == Qt::GroupSwitchModifier) && !e->text().isEmpty() &&
+        e->text().at(0).isPrint() && firstTypingColumn() >= 0)
+        setCurrentIndex(model_->index(current.row(), firstTypingColumn()));
     QTableView::keyPressEvent(e);
+}
+
+int TMyGrid::firstTypingColumn() const
+{
+    for (int c = model_->FixedCols(); c < model_->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            return c;
+    return -1;
+}
+
+int TMyGrid::lastTypingColumn() const
+{
+    for (int c = model_->columnCount() - 1; c >= model_->FixedCols(); --c)
+        if (!isColumnHidden(c))
+            return c;
+    return -1;
+}
+
+QModelIndex TMyGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    const int fixed = model_ ? model_->FixedCols() : 0;
+    if (!model_ || !current.isValid() || (fixed == 0 && !model_->OnMovePastLastRow))
+        return QTableView::moveCursor(action, modifiers);
+    const int first = firstTypingColumn(), last = lastTypingColumn();
+    const int lastRow = model_->rowCount() - 1;
+    // Down in the last row, and Tab in its last cell, move on into a new
+    // row when the model adds one; else the cursor stays in that row (Tab
+    // goes back to its first cell): it never wraps to a row above, where
+    // what is typed next would replace a filled cell.
+    const bool down = action == MoveDown && !(modifiers & Qt::ControlModifier);
+    const bool next = action == MoveNext && (current.column() >= last || last < 0);
+    if (current.row() == lastRow && (down || next)) {
+        const int col = down ? current.column() : std::max(first, 0);
+        if (model_->OnMovePastLastRow && model_->OnMovePastLastRow() && model_->rowCount() - 1 > lastRow)
+            return model_->index(lastRow + 1, col);
+        return down ? current : model_->index(current.row(), col);
+    }
+    QModelIndex to = QTableView::moveCursor(action, modifiers);
+    if (!to.isValid() || to.column() >= fixed || first < 0)
+        return to;
+    switch (action) {
+    case MovePrevious:
+        // Shift+Tab in a row's first cell goes to the last cell of the row above.
+        if (current.column() > first)
+            return model_->index(current.row(), first);
+        return current.row() > 0 ? model_->index(current.row() - 1, std::max(last, first)) : current;
+    case MoveLeft:
+        return current.column() < fixed ? model_->index(current.row(), first) : current;
+    default:
+        // Home, Tab wrapping into the next row, a move down or up from a
+        // fixed column: the row's first column that takes typing.
+        return model_->index(to.row(), first);
+    }
 }
 
 void TMyGrid::mousePressEvent(QMouseEvent* e)

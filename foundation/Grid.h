@@ -274,6 +274,10 @@ public:
     // built-in duplication.
     std::function<void()> OnDeleteSelection;
     std::function<void()> OnInsertEmptyRow;
+    // A key that moves on past the last row (Down, or Tab in the last cell
+    // of a row): when set, it may add a row to move into (true when it did).
+    // Without one the cursor stays in the last row.
+    std::function<bool()> OnMovePastLastRow;
     // When set, a paste or a drop changes no cell and adds no row itself:
     // the cells it would store go to the hook, which stores or refuses them
     // (insertsRows: each pasted line goes into a row inserted for it;
@@ -447,6 +451,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // The fixed leading columns (the row number) take no typing: the keys
+    // that move the cursor pass over them, and a row is added for a move
+    // past the last one where the model says so (OnMovePastLastRow).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
@@ -457,6 +465,10 @@ protected:
 private:
     void init();
     void rebuildMenu();
+    // The first and the last shown column a cursor may stand in for typing
+    // (the fixed columns left out); -1 when there is none.
+    int firstTypingColumn() const;
+    int lastTypingColumn() const;
     void syncSelectionFromView();
     void onSectionMoved(Qt::Orientation o, int logical, int oldVisual, int newVisual);
 

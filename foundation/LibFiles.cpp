@@ -126,23 +126,32 @@ int failCode(int code)
 }
 
 struct Target {
-    enum Kind { Program, Document, Url, Missing } kind = Missing;
-    QString path;     // the program or document on disk, or the URL
+    enum Kind { Document, Url, Missing } kind = Missing;
+    QString path;     // the document on disk, or the URL
     QString folder;   // the working folder on disk ("" = the current one)
     int code = 2;     // why it is missing
 };
 
+// The working folder `folder` names on disk; false where it is none.
+bool workingFolder(const QString& folder, QString& disk)
+{
+    disk.clear();
+    if (folder.isEmpty())
+        return true;
+    disk = FindFileNoCase(folder);
+    return !disk.isEmpty() && QFileInfo(disk).isDir();
+}
+
+// A document or an address: a file found is a document, whatever its
+// execute bit.
 Target resolveTarget(const QString& fileName, const QString& folder)
 {
     Target t;
-    if (!folder.isEmpty()) {
-        t.folder = FindFileNoCase(folder);
-        if (t.folder.isEmpty() || !QFileInfo(t.folder).isDir()) {
-            t.code = 3;
-            return t;
-        }
+    if (!workingFolder(folder, t.folder)) {
+        t.code = 3;
+        return t;
     }
-    static const QRegularExpression urlRe(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:(//|[^\\\\/])"));
+    static const QRegularExpression urlRe(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:(//|[^\\/])"));
     if (urlRe.match(fileName).hasMatch() && !(fileName.size() >= 2 && fileName.at(1) == QLatin1Char(':'))) {
         t.kind = Target::Url;
         t.path = fileName;
@@ -151,40 +160,48 @@ Target resolveTarget(const QString& fileName, const QString& folder)
     QString candidate = fileName;
     if (IsRelativePath(fileName) && !t.folder.isEmpty())
         candidate = JoinPath(t.folder, fileName);
-    QString found = FindFileNoCase(candidate);
-    const bool bare = !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'));
-    if (found.isEmpty() && bare) {
-        // A program named without a folder: looked for on PATH, also without
-        // a Windows ".EXE".
-        QString name = fileName;
-        QString exe = platform::findProgram(name);
-        if (exe.isEmpty() && name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-            exe = platform::findProgram(name.chopped(4));
-        if (exe.isEmpty())
-            exe = platform::findProgram(name.toLower());
-        if (!exe.isEmpty()) {
-            t.kind = Target::Program;
-            t.path = exe;
-            return t;
-        }
-    }
+    const QString found = FindFileNoCase(candidate);
     if (found.isEmpty()) {
         t.code = 2;
         return t;
     }
-    const QFileInfo fi(found);
-    t.path = fi.absoluteFilePath();
-    t.kind = fi.isFile() && fi.isExecutable() ? Target::Program : Target::Document;
+    t.kind = Target::Document;
+    t.path = QFileInfo(found).absoluteFilePath();
     return t;
 }
 
-// Starts a resolved target; 0 on success, else one of the result codes above.
-int startTarget(const Target& t, const QString& params)
+// The program a name leads to: a file found without regard to case (a
+// missing ".EXE" dropped), else a bare name on PATH; "" where none is.
+QString programPath(const QString& name, const QString& folder)
+{
+    QString candidate = name;
+    if (IsRelativePath(name) && !folder.isEmpty())
+        candidate = JoinPath(folder, name);
+    QStringList candidates{candidate};
+    if (candidate.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        candidates << candidate.chopped(4);
+    for (const QString& c : candidates) {
+        if (const QString found = FindFileNoCase(c); !found.isEmpty() && QFileInfo(found).isFile())
+            return QFileInfo(found).absoluteFilePath();
+    }
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return {};
+    // A program named without a folder: looked for on PATH, also without a
+    // Windows ".EXE".
+    QString exe = platform::findProgram(name);
+    if (exe.isEmpty() && name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        exe = platform::findProgram(name.chopped(4));
+    if (exe.isEmpty())
+        exe = platform::findProgram(name.toLower());
+    return exe;
+}
+
+// Opens a resolved document or address; 0 on success, else one of the
+// result codes above.
+int startTarget(const Target& t)
 {
     switch (t.kind) {
     case Target::Missing: return failCode(t.code);
-    case Target::Program:
-        return platform::startProgram(t.path, platform::splitParameters(params), t.folder) ? 0 : failCode(5);
     case Target::Document:
     case Target::Url:
         if (platform::findProgram(platform::documentOpener()).isEmpty()) {
@@ -262,7 +279,7 @@ bool ExecuteFile(const QString& fileName, const QString& params, const QString& 
     const bool cursor = haveGui();
     if (cursor)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const int code = startTarget(resolveTarget(fileName, folder), params);
+    const int code = startTarget(resolveTarget(fileName, folder));
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     if (code == 0)
@@ -284,10 +301,6 @@ bool ExecuteAndWait(const QString& fileName, const QString& params, const QStrin
     platform::WaitResult r;
     if (t.kind == Target::Missing) {
         failCode(t.code);
-    } else if (t.kind == Target::Program) {
-        r = platform::startAndWait(t.path, platform::splitParameters(params), t.folder, 50, processEvents);
-        if (!r.started)
-            failCode(5);
     } else {
         r = platform::startAndWait(platform::documentOpener(), {t.path}, t.folder, 50, processEvents);
         if (!r.started)
@@ -300,6 +313,40 @@ bool ExecuteAndWait(const QString& fileName, const QString& params, const QStrin
     errno = err;
     ShowLastError(text);
     return false;
+}
+
+ProgramRun StartProgram(const namegate::Named& program, const QStringList& arguments, const QString& folder, bool wait)
+{
+    ProgramRun run;
+    QString disk;
+    if (!workingFolder(folder, disk)) {
+        run.error = QStringLiteral("Der Ordner %1 ist nicht da").arg(QDir::toNativeSeparators(folder));
+        return run;
+    }
+    run.path = program.isEmpty() ? QString() : programPath(program.text(), disk);
+    // Judged before anything is said of the program: a name another user
+    // gave learns nothing of what stands there.
+    if (run.refused = namegate::refusal(program, run.path, namegate::Use::Program); !run.refused.isEmpty())
+        return run;
+    if (run.path.isEmpty()) {
+        run.error = QStringLiteral("Das Programm %1 wurde nicht gefunden").arg(QDir::toNativeSeparators(program.text()));
+        errno = ENOENT;
+        return run;
+    }
+    // No folder: the current one, as this program runs in it.
+    const QString& in = disk;
+    if (wait) {
+        const platform::WaitResult r = platform::startAndWait(run.path, arguments, in, 50, processEvents);
+        run.started = r.started;
+        run.exitCode = r.exitCode;
+        run.crashed = r.crashed;
+        run.error = r.error;
+    } else {
+        run.started = platform::startProgram(run.path, arguments, in, &run.error);
+    }
+    if (!run.started)
+        errno = EACCES;
+    return run;
 }
 
 void OpenInWordPad(const QString& fileName, bool wait)

@@ -12,6 +12,7 @@
 // Failures are shown to the user where they happen (through the dialog seam)
 // and reach the caller only as a boolean or an empty result.
 
+#include "platform/NameGate.h"
 #include "platform/Registry.h"
 
 #include <QFileInfo>
@@ -48,17 +49,37 @@ bool HasWholeParam(const QString& param);
 
 // ------------------------------------------------------------------- programs
 
-// Opens FileName with Params in Folder: a program is started with Params split
-// into arguments (platform::splitParameters); a document is opened with the
-// desktop's default program. True when it was started. On failure with
-// ShowErrors: "Error <n> bei ExecuteFile", file and parameters, "DIR=" folder
-// and the system's error text.
+// Opens a document (a list, a text, a help file, a PDF) or an address with
+// the desktop's opener (Params are not handed on); a file is never run,
+// whatever its execute bit - a program is started by StartProgram. True
+// when the opener was started. On failure with ShowErrors: "Error <n> bei
+// ExecuteFile", file and parameters, "DIR=" folder and the system's error
+// text.
 bool ExecuteFile(const QString& fileName, const QString& params = {}, const QString& folder = {},
                  bool showErrors = true);
-// Starts FileName and waits for its end, processing pending window messages
-// every 50 ms; true when it was started. A document handed to the desktop's
-// opener returns when the opener has handed it on.
+// The same, returning when the opener has handed the document on.
 bool ExecuteAndWait(const QString& fileName, const QString& params = {}, const QString& folder = {});
+
+// What became of a program StartProgram was to start.
+struct ProgramRun {
+    QString path;       // the program found ("" where none was)
+    bool started = false;
+    int exitCode = -1;  // with `wait`, once it ended normally
+    bool crashed = false;
+    QString refused;    // why the name gate does not let it start (German)
+    QString error;      // why it could not be started (German)
+};
+// The one way the program starts another program: the name a setting, a
+// file or the program itself gives (see namegate::Named). A name with a
+// folder is found without regard to case (a relative one in `folder`, a
+// missing ".EXE" dropped); a bare name in `folder`, then on PATH. It is
+// started with `arguments` in `folder` (the current folder when empty)
+// only where the name gate lets it (namegate::Use::Program): otherwise
+// `refused` says why, and nothing is started. With `wait` the call returns
+// at the program's end, processing pending window messages every 50 ms.
+ProgramRun StartProgram(const namegate::Named& program, const QStringList& arguments, const QString& folder,
+                        bool wait);
+
 // Opens a text file in the desktop's editor, creating it empty when missing;
 // with Wait the call returns when the editor was handed the file.
 void OpenInWordPad(const QString& fileName, bool wait);

@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 
 #include <QSet>
+#include <QThread>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,14 @@ bool sameIdentity(const atomicfile::FileIdentity& a, const atomicfile::FileIdent
 {
     return a.exists == b.exists && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs &&
            a.digest == b.digest;
+}
+
+// Whether the file looked at is the save of another program that a switch
+// put back at the name (`putBack`): it stood there before the booking's
+// file did, so it holds nothing of the booking.
+bool savedBeforeSwitch(const atomicfile::FileIdentity& file, const atomicfile::FileIdentity& putBack)
+{
+    return putBack.exists && file.inode == putBack.inode && file.digest == putBack.digest;
 }
 
 void stampBytes(FileState& state, const QString& path, const QByteArray& bytes)
@@ -1197,6 +1206,7 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
 
 MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& change, QString* error)
 {
+    savedElsewhere_ = false;
     const QString fileName = QFileInfo(path_).fileName();
     const auto refuse = [&](const QString& reason) {
         if (error)
@@ -1247,8 +1257,7 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     const bool remnants = table_->TableName() == QLatin1String("Rest");
     const tablemerge::Columns columns = tablemerge::columnsOf(table_->TableName());
     const QStringList theirs = linesOfFile(*table_->Memory(), bytes, remnants);
-    const bool savedBefore = putBack_.exists && now.identity.inode == putBack_.inode &&
-                             now.identity.digest == putBack_.digest;
+    const bool savedBefore = savedBeforeSwitch(now.identity, putBack_);
     // The booking's change as it was made, for the one decision of how a
     // table holds a booking (booking::DecideTable).
     const auto asMade = [&](bool switching) {
@@ -1262,45 +1271,35 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     };
     if (shown_ && !savedBefore) {
         // Saved after this booking's file stood at the name: the other
-        // program may have read the booked table. Each record of the booking
-        // is decided by its stock, those holding neither by the others of
-        // the save; the booking itself stays as it was made. A save that
-        // cannot be told of takes the booking back: a running booking is
-        // never left for the user to decide.
-        const booking::TableFate fate = booking::DecideSaveAfterSwitch(asMade(true), theirs);
+        // program may have read the booked table. The save is judged as a
+        // whole by the booking's records in it (booking::DecideTable): one
+        // of them booked, the booking is in it whole and the rest of that
+        // program's save stays as saved; none booked and some as read, it
+        // was read without the booking, which goes in as into a save made
+        // before; nothing to tell by, the booking is taken back: a running
+        // booking is never left for the user to decide.
+        const booking::TableFate fate = booking::DecideTable(asMade(true), theirs);
+        savedElsewhere_ = fate.fate == booking::Fate::CannotKnow;
         if (fate.fate == booking::Fate::CannotKnow)
             return refuse(QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm "
                                          "gespeichert; ob die Buchung in dieser Fassung steht, ist nicht zu "
                                          "erkennen: %2")
                               .arg(fileName, fate.unsure.join(QStringLiteral("; "))));
-        if (fate.fate != booking::Fate::NotHappened) {
+        if (fate.fate == booking::Fate::Happened) {
+            // The other program's save holds the whole booking: it stays as
+            // it is, and the table shows it.
             FileState& state = fileStates()[table_];
-            if (fate.brought.isEmpty()) {
-                // The other program's save holds the whole booking: it stays as
-                // it is, and the table shows it.
-                state = now;
-                state.base = theirs;
-                TMemoryDataBase* memory = table_->Memory();
-                memory->ClearRows();
-                for (const QString& line : theirs)
-                    memory->AppendLine(line);
-                memory->First();
-                table_->SetModified(false);
-                set_.reset();
-                fileLines_ = theirs;
-                return Recheck::Held;
-            }
-            const QByteArray out = mastertable::fileBytes(fate.lines);
-            auto set = std::make_unique<atomicfile::FileSet>();
-            if (const atomicfile::WriteResult added = set->add(path_, out, &now.identity); !added)
-                return refuse(added.message);
-            expected_ = now.identity;
-            set_ = std::move(set);
-            fileLines_ = fate.lines;
-            bytes_ = out;
-            merged_ = true;
-            change.afterHash = digest::sha256(bytes_);
-            return Recheck::Merged;
+            state = now;
+            state.base = theirs;
+            TMemoryDataBase* memory = table_->Memory();
+            memory->ClearRows();
+            for (const QString& line : theirs)
+                memory->AppendLine(line);
+            memory->First();
+            table_->SetModified(false);
+            set_.reset();
+            fileLines_ = theirs;
+            return Recheck::Held;
         }
         // Read without the booking: it goes in as into a save made before.
     }
@@ -1346,16 +1345,24 @@ MasterTableWrite::Committed MasterTableWrite::Commit(QString* error)
         return Committed::Failed;
     }
     const atomicfile::WriteResult done = set_->commit();
+    savedElsewhere_ = done.changed || !set_->keptBeside().isEmpty();
     shown_ = shown_ || done.shown;
     putBack_ = done.putBack;
     for (const QString& note : set_->notes())
         tellTableNotice(note);
+    // Another program saved at every swap and one of its saves is kept beside
+    // the table: what the two files hold is told now, whatever the booking
+    // ends with, and the file is looked at again as after any save of another
+    // program.
+    const bool keptOne = !done && !done.changed && !set_->keptBeside().isEmpty();
+    if (keptOne)
+        tellTableNotice(QStringLiteral("%1: %2").arg(QFileInfo(path_).fileName(), done.reason));
     takeOutOfKept(set_->keptBeside());
     if (!done) {
         if (error)
             *error = done.message;
         set_.reset(); // spent: the next look makes the file anew
-        return done.changed ? Committed::Changed : Committed::Failed;
+        return done.changed || keptOne ? Committed::Changed : Committed::Failed;
     }
     FileState& state = fileStates()[table_];
     stampBytes(state, path_, bytes_);
@@ -1380,11 +1387,41 @@ void MasterTableWrite::takeOutOfKept(const QStringList& kept)
     const tablemerge::Change c =
         tablemerge::changedRecords(before_, lines_, tablemerge::columnsOf(table_->TableName()));
     const TDatenBank& table = *table_;
-    for (const QString& notice : TakeBookingOutOfKept(table.TableName(), c.before, c.after, kept,
-                                                      [&](const QByteArray& bytes) {
-                                                          return linesOfFile(*table.Memory(), bytes, remnants);
-                                                      }))
+    const auto linesOf = [&](const QByteArray& bytes) { return linesOfFile(*table.Memory(), bytes, remnants); };
+    for (const QString& notice : TakeBookingOutOfKept(table.TableName(), c.before, c.after, kept, linesOf))
         tellTableNotice(notice);
+    // The version kept and the one at the name are saves over two different
+    // files: which records differ, and in which of them each was changed,
+    // with the booking out of both, so that the user can bring together
+    // what belongs together.
+    booking::TableChange made;
+    made.table = table.TableName();
+    made.before = c.before;
+    made.after = c.after;
+    QByteArray bytes;
+    atomicfile::FileIdentity identity;
+    if (!atomicfile::readIdentified(path_, bytes, identity))
+        return;
+    // A save the switch put back stood there before the booking's file did.
+    const QStringList atName =
+        savedBeforeSwitch(identity, putBack_) ? linesOf(bytes) : booking::TakeOutOfSave(made, linesOf(bytes)).lines;
+    const QString name = QFileInfo(path_).fileName();
+    // The table as this program read it before the booking (its state is
+    // taken on only once the booking's file is in place): where both saves
+    // come from.
+    const QStringList read = fileStates()[table_].base;
+    for (const QString& path : kept) {
+        QByteArray keptBytes;
+        if (!atomicfile::readIdentified(path, keptBytes, identity))
+            continue;
+        const QString keptName = QFileInfo(path).fileName();
+        const QStringList differ =
+            tablemerge::differences(table.TableName(), read, atName, name, linesOf(keptBytes), keptName);
+        if (!differ.isEmpty())
+            tellTableNotice(QStringLiteral("%1 und %2 unterscheiden sich, ohne die Buchung, bei diesen Datensätzen: "
+                                           "%3.")
+                                .arg(name, keptName, differ.join(QStringLiteral("; "))));
+    }
 }
 
 QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& read, const QStringList& booked,
@@ -1392,8 +1429,10 @@ QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& re
                                  const std::function<QStringList(const QByteArray& bytes)>& linesOf)
 {
     QStringList notices;
-    const tablemerge::Columns columns = tablemerge::columnsOf(tableName);
-    const tablemerge::Change back = tablemerge::reversed({read, booked});
+    booking::TableChange change;
+    change.table = tableName;
+    change.before = read;
+    change.after = booked;
     for (const QString& path : kept) {
         const QString name = QFileInfo(path).fileName();
         QByteArray bytes;
@@ -1404,20 +1443,17 @@ QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& re
                            .arg(name);
             continue;
         }
-        const tablemerge::Applied applied = tablemerge::applyChange(back, linesOf(bytes), columns);
-        QStringList unsure;
-        for (tablemerge::Unsure u : applied.unsure) {
-            for (tablemerge::Unsure::Value& v : u.values)
-                std::swap(v.read, v.written); // told as the booking read and booked it
-            unsure << tablemerge::describe(tableName, u);
-        }
-        if (!applied.applied.isEmpty()) {
+        // Judged as a whole, as every save another program made while the
+        // booking's file may have stood at the name (booking::TakeOutOfSave).
+        const booking::TableFate taken = booking::TakeOutOfSave(change, linesOf(bytes));
+        QStringList unsure = taken.unsure;
+        if (!taken.brought.isEmpty()) {
             const atomicfile::WriteResult written =
-                atomicfile::rewriteKept(path, mastertable::fileBytes(applied.lines), identity);
+                atomicfile::rewriteKept(path, mastertable::fileBytes(taken.lines), identity);
             if (written)
                 notices << QStringLiteral("%1 enthielt den Bestand dieser Buchung (das andere Programm hatte die "
-                                          "gebuchte Tabelle gelesen); dort steht wieder der Bestand, den die "
-                                          "Buchung gelesen hatte.")
+                                          "gebuchte Tabelle gelesen); dort ist die Buchung wieder herausgenommen, "
+                                          "die Änderungen des anderen Programms bleiben.")
                                .arg(name);
             else
                 unsure << QStringLiteral("%1 enthält den Bestand dieser Buchung und kann nicht geändert werden: %2")
@@ -1433,17 +1469,27 @@ QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& re
 
 bool MasterTableWrite::Undo(QString* error)
 {
+    constexpr int kUndoAttempts = 4 * atomicfile::kReplaceAttempts;
     unsure_.clear();
     // A booking's file that never stood at the name is in no file.
     if (!table_ || !shown_)
         return true;
     const bool remnants = table_->TableName() == QLatin1String("Rest");
     const tablemerge::Columns columns = tablemerge::columnsOf(table_->TableName());
-    // Every record of the booking that holds the booked stock gets the stock
-    // it was read with; whatever else the file holds stays - the booking's
-    // own file gives the file it read, another program's save keeps its
-    // changes.
-    const tablemerge::Change back = tablemerge::reversed(tablemerge::changedRecords(before_, lines_, columns));
+    // A save of another program that this booking's file stood before
+    // holds nothing of it; one made after is judged as a whole by the
+    // booking's records in it (booking::TakeOutOfSave): read from the
+    // booked table, the booking comes out as differences and that
+    // program's changes stay - this booking's own file gives the file it
+    // read; read without it, nothing is to be taken out; what cannot be
+    // told of is left as it is and named.
+    booking::TableChange made;
+    made.table = table_->TableName();
+    {
+        const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
+        made.before = c.before;
+        made.after = c.after;
+    }
     for (int attempt = 1;; ++attempt) {
         if (beforeHash_.isEmpty() && !QFileInfo::exists(path_))
             return true; // made by the booking and gone again
@@ -1457,49 +1503,24 @@ bool MasterTableWrite::Undo(QString* error)
         }
         if (now.hash == beforeHash_)
             return true; // nothing of the booking in it
-        const QStringList current = linesOfFile(*table_->Memory(), bytes, remnants);
-        tablemerge::Applied applied = tablemerge::applyChange(back, current, columns);
-        unsure_.clear();
-        if (!applied.unsure.isEmpty()) {
-            // Records holding neither: the others of the save tell whether
-            // it was read with the booking or without it.
-            booking::TableChange made;
-            made.table = table_->TableName();
-            const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
-            made.before = c.before;
-            made.after = c.after;
-            const booking::TableFate fate = booking::DecideSaveAfterSwitch(made, current);
-            if (fate.fate == booking::Fate::NotHappened)
-                return true; // read without the booking: nothing of it is there
-            if (fate.fate == booking::Fate::Happened) {
-                // Read from the booked table: the booking comes out as
-                // differences, that program's changes stay.
-                booking::TableChange out = made;
-                out.before = made.after;
-                out.after = made.before;
-                out.switching = false;
-                const booking::TableFate taken = booking::DecideTable(out, current);
-                applied = tablemerge::Applied();
-                applied.lines = taken.lines;
-                applied.applied = taken.brought;
-                for (const QString& u : taken.unsure)
-                    unsure_ << u;
-            } else {
-                for (tablemerge::Unsure u : applied.unsure) {
-                    for (tablemerge::Unsure::Value& v : u.values)
-                        std::swap(v.read, v.written); // told as the booking read and booked it
-                    unsure_ << tablemerge::describe(table_->TableName(), u);
-                }
-            }
-        }
-        if (applied.applied.isEmpty())
+        if (savedBeforeSwitch(now.identity, putBack_))
+            return true; // saved before this booking's file stood at the name
+        const booking::TableFate taken =
+            booking::TakeOutOfSave(made, linesOfFile(*table_->Memory(), bytes, remnants));
+        unsure_ = taken.unsure;
+        if (taken.brought.isEmpty())
             return true;
-        const QByteArray out = mastertable::fileBytes(applied.lines);
+        const QByteArray out = mastertable::fileBytes(taken.lines);
         const atomicfile::WriteResult done = atomicfile::replaceShared(path_, out, &now.identity);
         for (const QString& note : done.notes)
             tellTableNotice(note);
-        if (done.changed && attempt < atomicfile::kReplaceAttempts)
+        // A program that keeps saving the booking's table is waited out a
+        // little longer here than a switch waits: the booking is taken back
+        // whole, not left for a later run to finish.
+        if (done.changed && attempt < kUndoAttempts) {
+            QThread::msleep(10 * std::min(attempt, 5));
             continue;
+        }
         if (!done) {
             if (error)
                 *error = done.message;
@@ -1507,7 +1528,7 @@ bool MasterTableWrite::Undo(QString* error)
         }
         FileState& state = fileStates()[table_];
         stampBytes(state, path_, out);
-        state.base = applied.lines;
+        state.base = taken.lines;
         return true;
     }
 }

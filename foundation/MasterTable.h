@@ -89,6 +89,11 @@ public:
     void SetFieldByIndex(int position, const QString& text);
     int FieldCount() const;
     QString FieldName(int position) const;
+    // The German caption of a field, the same on every back end: the text
+    // table's column name; a database field takes that of the text table's
+    // column it holds ("Laenge1" of the boards: "Länge"), else its own name;
+    // umlauts spelt out are shown ("Staerke": "Stärke", "UebermassL").
+    QString FieldCaption(int position) const;
     // What a field holds, after the table's database layout (the text tables
     // carry no types; their columns are those of the database fields they
     // map to): a text, a whole number, a number, a length in millimetres

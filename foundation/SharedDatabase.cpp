@@ -538,7 +538,15 @@ class OwnConnection {
 public:
     OwnConnection() : name_(QStringLiteral("quorix-buchung-%1").arg(++counter())) {}
     ~OwnConnection() { ReleaseDatabaseConnection(name_); }
-    bool open(QString* error) { return OpenDatabaseConnection(Program().DatabaseString, name_, error); }
+    bool open(QString* error)
+    {
+        if (const QString refused = DatabaseRefusal(); !refused.isEmpty()) {
+            if (error)
+                *error = refused;
+            return false;
+        }
+        return OpenDatabaseConnection(Program().DatabaseString, name_, error);
+    }
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
 
 private:

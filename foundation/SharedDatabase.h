@@ -296,11 +296,11 @@ public:
     // table as the booking did: the booking's records are merged into the
     // file as it is now, stock as differences. Saved after (a Commit that
     // met the other program's save), the save may have been read from the
-    // booked table: each record counts as booked when its stock holds the
-    // booked values and gets the booking when it holds the values read;
-    // records holding neither are told by the others of the save
-    // (booking::DecideSaveAfterSwitch). A save that cannot be told of
-    // refuses the booking (Refused, error names the records): a running
+    // booked table, and it is judged as a whole by the booking's records in
+    // it (booking::DecideTable): one of them holding its booked stock, the
+    // booking is in it whole (Held; the others hold that program's change,
+    // kept); none booked and some as read, it is merged as a save made
+    // before. A save that cannot be told of refuses the booking (Refused, error names the records): a running
     // booking is never held for the user, it is finished or taken back
     // whole. Merged:
     // `change` says what the booking's record must say instead (the caller
@@ -320,18 +320,22 @@ public:
     Committed Commit(QString* error);
     // Takes the booking out of the file again, as Commit or another
     // program's save after it left it: the file this booking wrote is
-    // replaced by the one it read; in a file another program saved, every
-    // record that holds the booked stock gets the stock read back, the rest
-    // of that program's save stays; one read from the booked table whose
-    // records hold the booking with that program's change on top (see
-    // booking::DecideSaveAfterSwitch) gets the booking taken out as
-    // differences, one read without it is left as it is. A record that
-    // cannot be told of is left as it is and named (Unsure). Nothing is done while this booking's file never
-    // stood at the name. False when the file could not be written (the
+    // replaced by the one it read; a save another program made before this
+    // booking's file stood at the name (put back by the switch) holds
+    // nothing of it; one made after is judged as a whole
+    // (booking::TakeOutOfSave): read from the booked table, the booking is
+    // taken out as differences and the rest of that program's save stays;
+    // read without it, it is left as it is. A save that cannot be told of is
+    // left as it is and its records named (Unsure). Nothing is done while
+    // this booking's file never stood at the name. False when the file could not be written (the
     // booking's record then finishes the booking).
     bool Undo(QString* error);
     // The records Undo left as another program saved them, each named.
     QStringList Unsure() const { return unsure_; }
+    // The last RecheckFile or Commit met another program's saves during the
+    // switch: a save it could not tell of, one that came in the moment of
+    // the switch, or several of them of which one is kept beside the table.
+    bool SavedElsewhere() const { return savedElsewhere_; }
     TDatenBank* Table() const { return table_; }
     // The set of files the next Commit switches (atomicfile::FileSet::id).
     QString SetId() const;
@@ -353,21 +357,23 @@ private:
     // booking's file did: a save read as the booking read the table.
     atomicfile::FileIdentity putBack_;
     QStringList unsure_;
+    bool savedElsewhere_ = false;
     std::unique_ptr<atomicfile::FileSet> set_;
     // A version of another program's save a Commit kept beside the table
     // holds no part of this booking: that program may have read the booked
     // table, and whoever puts the version in place books again what it
-    // needs. Each record in it holding the booked stock gets the stock read
-    // back; one holding neither is named.
+    // needs (see TakeBookingOutOfKept).
     void takeOutOfKept(const QStringList& kept);
 };
 
 // Takes a booking of the table `tableName` - its records as read and as
 // booked (booking::TableChange::before and after) - out of the versions of
 // another program's save kept beside the table (`kept`, see
-// atomicfile::keptVersions): each record in a version that holds the booked
-// stock gets the stock read back (the version stays a kept one and keeps
-// its time of change); one holding neither is named. `linesOf` gives a
+// atomicfile::keptVersions), each judged as a whole as a save made while the
+// booking's file may have stood at the name (booking::TakeOutOfSave): one
+// read from the booked table gets the booking taken out as differences (the
+// version stays a kept one and keeps its time of change), one that cannot
+// be told of is named. `linesOf` gives a
 // version's records. What the user is to be told, a text for each version
 // that held the booking or cannot be told of.
 QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& read, const QStringList& booked,

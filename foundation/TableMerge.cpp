@@ -4,6 +4,7 @@
 #include "platform/LibText.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -309,6 +310,53 @@ Applied applyChange(const Change& change, const QStringList& current, const Colu
 }
 
 Change reversed(const Change& change) { return {change.after, change.before}; }
+
+QStringList differences(const QString& tableName, const QStringList& base, const QStringList& one,
+                        const QString& oneName, const QStringList& two, const QString& twoName)
+{
+    const Columns columns = columnsOf(tableName);
+    const Table b = tableOf(base, columns);
+    const Table o = tableOf(one, columns);
+    const Table t = tableOf(two, columns);
+    const QStringList names = TDatenBank::DatColumnNames(tableName);
+    auto shown = [](const QString& v) { return v.isEmpty() ? QStringLiteral("leer") : v; };
+    QStringList keys = o.keys;
+    for (const QString& k : t.keys)
+        if (!o.lines.contains(k))
+            keys << k;
+    QStringList out;
+    for (const QString& key : std::as_const(keys)) {
+        const bool inOne = o.lines.contains(key), inTwo = t.lines.contains(key);
+        const QStringList of = fieldsOf(o.lines.value(key)), tf = fieldsOf(t.lines.value(key));
+        if (inOne && inTwo && of == tf)
+            continue;
+        const QString record = QStringLiteral("Datensatz %1").arg(shownKey(key));
+        if (!inOne || !inTwo) {
+            out << QStringLiteral("%1 nur in %2 vorhanden").arg(record, inOne ? oneName : twoName);
+            continue;
+        }
+        // Told by the fields in which the two differ: a field the one holds
+        // as both came from was changed in the other.
+        const QStringList bf = fieldsOf(b.lines.value(key));
+        const bool known = b.lines.contains(key);
+        bool oneChanged = false, twoChanged = false;
+        QStringList values;
+        for (int col = 1; col <= int(std::max(of.size(), tf.size())); ++col) {
+            if (field(of, col) == field(tf, col))
+                continue;
+            oneChanged = oneChanged || !known || !sameValue(field(of, col), field(bf, col), col, columns);
+            twoChanged = twoChanged || !known || !sameValue(field(tf, col), field(bf, col), col, columns);
+            const QString column = col <= names.size() && !names.at(col - 1).isEmpty() ? names.at(col - 1)
+                                                                                     : QStringLiteral("Spalte %1").arg(col);
+            values << QStringLiteral("%1: in %2 %3, in %4 %5")
+                          .arg(column, oneName, shown(field(of, col)), twoName, shown(field(tf, col)));
+        }
+        const QString how = oneChanged && twoChanged ? QStringLiteral("in beiden verschieden geändert")
+                                                     : QStringLiteral("nur in %1 geändert").arg(oneChanged ? oneName : twoName);
+        out << QStringLiteral("%1 %2 (%3)").arg(record, how, values.join(QStringLiteral(", ")));
+    }
+    return out;
+}
 
 QString describe(const QString& tableName, const Unsure& u, const QString& written)
 {

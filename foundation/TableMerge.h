@@ -90,4 +90,13 @@ Change reversed(const Change& change);
 // ("gebucht", "geändert").
 QString describe(const QString& tableName, const Unsure& unsure, const QString& written = QStringLiteral("gebucht"));
 
+// How two versions of a table that came from one (`base`) differ - two
+// saves another program made over different files, say - each record told
+// by what it holds against `base`: "Datensatz SPAN nur in B geändert
+// (Bestand: in A 300, in B 305)", "in beiden verschieden geändert", "nur in
+// A vorhanden". `oneName` and `twoName` name the versions. Empty when both
+// hold the same records.
+QStringList differences(const QString& tableName, const QStringList& base, const QStringList& one,
+                        const QString& oneName, const QStringList& two, const QString& twoName);
+
 } // namespace tablemerge

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <unistd.h>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -608,8 +609,23 @@ void ExpandLibraryAssembly(const QString& name, const QString& countText, const 
                            const QString& identifier)
 {
     const QString path = AbsoluteFromKelvaPath(name + QStringLiteral(".WKA"));
+    // A library is read only where the writers of what named it - the
+    // formula file, and the settings file naming the assembly folder -
+    // could read it; whether it is there is said only where they could see.
+    std::optional<filehandle::Writers> namedBy = libraryNamers().empty() ? std::nullopt : libraryNamers().back();
+    if (const std::optional<filehandle::Writers> folder = KelvaFolderNamers(name + QStringLiteral(".WKA")))
+        namedBy = namedBy ? filehandle::joinedWriters(*namedBy, *folder) : *folder;
     const QString disk = FindFileNoCase(path);
     if (disk.isEmpty()) {
+        if (namedBy && !filehandle::writerWhoMayNotSee(*namedBy, ToDiskPath(path)).isEmpty()) {
+            int handle = -1;
+            const int refused = filehandle::openNamedToRead(*namedBy, ToDiskPath(path), &handle);
+            if (refused == 0)
+                ::close(handle);
+            platform::showMessage(path + QStringLiteral(" kann nicht gelesen werden:\r\n") +
+                                  filehandle::openReason(refused, ToDiskPath(path)));
+            return;
+        }
         platform::showMessage(QStringLiteral("Bibliothek ist nicht vorhanden: ") + path);
         return;
     }
@@ -620,8 +636,6 @@ void ExpandLibraryAssembly(const QString& name, const QString& countText, const 
     }
     QVector<TAssemblyGridBlock> blocks;
     QString why;
-    const std::optional<filehandle::Writers> namedBy =
-        libraryNamers().empty() ? std::nullopt : libraryNamers().back();
     filehandle::Writers writers;
     if (!ReadAssemblyFile(disk, QStringLiteral("WKA"), blocks, &why, namedBy ? &*namedBy : nullptr, &writers) ||
         blocks.isEmpty()) {

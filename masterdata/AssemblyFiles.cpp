@@ -1,4 +1,5 @@
 #include "masterdata/AssemblyFiles.h"
+#include "platform/SettingsOrigin.h"
 
 #include "workspace/OrderModel.h"
 #include "workspace/PickLists.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -190,6 +193,16 @@ QString AbsoluteFromKelvaPath(const QString& path)
     if (!settings::text(QStringLiteral("KelvaPfad")).isEmpty())
         return ResolvePathMacros(joined);
     return joined;
+}
+
+std::optional<filehandle::Writers> KelvaFolderNamers(const QString& path)
+{
+    if (!IsRelativePath(path) || settings::text(QStringLiteral("KelvaPfad")).isEmpty())
+        return std::nullopt;
+    const std::optional<settings::Origin> from = settings::origin(QStringLiteral("KelvaPfad"));
+    if (!from || filehandle::onlyRunningUser(from->writers))
+        return std::nullopt;
+    return from->writers;
 }
 
 // ------------------------------------------------------------ file format
@@ -562,19 +575,36 @@ void ChooseValuePicture(int row)
     ShowValuePicture(row);
 }
 
+namespace {
+
+// Reads a picture shown beside the values or the formulas. Where none is,
+// none is shown; one that is there and cannot be shown (no picture, a
+// pipe, a folder, a link of another user, a file the writers of the file
+// that names it could not read themselves) is named: in a notice, and in
+// the picture's place (problem).
+void readShownPicture(const QString& path, QImage& picture, QString& problem, const filehandle::Writers* namedBy)
+{
+    const QString disk = ToDiskPath(path);
+    const int error = picturefile::read(disk, picture, namedBy);
+    problem = error == 0 || error == ENOENT
+                  ? QString()
+                  : filehandle::aboutFile(QStringLiteral("Das Bild %1 wird nicht gezeigt: %2"), disk,
+                                          picturefile::reason(error, disk));
+    if (!problem.isEmpty())
+        platform::showNotice(problem, platform::Icon::Warning);
+}
+
+} // namespace
+
 void ShowValuePicture(int row)
 {
     TAssemblyWorkspace& w = AssemblyWorkspace();
     w.BGRImage = QImage();
     w.BGRImageHint.clear();
+    w.BGRImageProblem.clear();
     if (w.BgrWerteGrid.ValidRow(row) && !w.BgrWerteGrid.CellText(5, row).isEmpty()) {
         w.BGRImageHint = AbsoluteFromKelvaPath(w.BgrWerteGrid.CellText(5, row));
-        // A picture that does not load stays empty; one the data file's
-        // writers could not read themselves is named.
-        const QString disk = ToDiskPath(w.BGRImageHint);
-        const int error = picturefile::read(disk, w.BGRImage, w.BGRDatenWriters ? &*w.BGRDatenWriters : nullptr);
-        if (error == filehandle::kBeyondWriters)
-            platform::showNotice(picturefile::reason(error, disk), platform::Icon::Warning);
+        readShownPicture(w.BGRImageHint, w.BGRImage, w.BGRImageProblem, w.BGRDatenWriters ? &*w.BGRDatenWriters : nullptr);
     }
     changed();
 }
@@ -584,9 +614,10 @@ void ShowFormulaPicture()
     TAssemblyWorkspace& w = AssemblyWorkspace();
     w.BGRImage2 = QImage();
     w.BGRImage2Hint.clear();
+    w.BGRImage2Problem.clear();
     if (!w.BGRFormelnDateiname.isEmpty()) {
         w.BGRImage2Hint = StripExtension(AbsoluteFromKelvaPath(w.BGRFormelnDateiname)) + QStringLiteral(".BMP");
-        picturefile::read(ToDiskPath(w.BGRImage2Hint), w.BGRImage2);
+        readShownPicture(w.BGRImage2Hint, w.BGRImage2, w.BGRImage2Problem, nullptr);
     }
 }
 

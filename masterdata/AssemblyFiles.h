@@ -55,9 +55,11 @@ struct TAssemblyWorkspace {
     QString BGRDatenDateiname;   // the *.BKA file loaded or saved
     QString BGRFormelnDateiname; // the *.WKA file
     // BGRImage: the picture of the current value row; BGRImage2: the picture
-    // of the formula file. Their hints are the paths tried.
+    // of the formula file. Their hints are the paths tried; a picture there
+    // that cannot be shown leaves why in its problem.
     QImage BGRImage, BGRImage2;
     QString BGRImageHint, BGRImage2Hint;
+    QString BGRImageProblem, BGRImage2Problem;
     // The users who could have written the *.BKA and the *.WKA file loaded:
     // a picture or a library the grids name is read only where every one of
     // them could read it himself. None for grids made here.
@@ -76,6 +78,12 @@ QString KelvaFolder();
 QString RelativeToKelvaPath(const QString& path, bool ignoreCase = false);
 // A relative path joined to the assembly folder; other paths unchanged.
 QString AbsoluteFromKelvaPath(const QString& path);
+// The writers of the settings file that names the assembly folder
+// ("KelvaPfad"), where `path` is a relative name AbsoluteFromKelvaPath
+// joins to it and that file could have been written by another user: a
+// file found there is read only where they could read it (see
+// filehandle::openNamedToRead). None otherwise.
+std::optional<filehandle::Writers> KelvaFolderNamers(const QString& path);
 
 // ---- the file format ----
 struct TAssemblyGridBlock {

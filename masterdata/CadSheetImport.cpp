@@ -201,8 +201,14 @@ void importTrunCad(const QString& fileName, const TrunCadLayout& layout)
     auto text = [&x](const char* letters) { return letters[0] ? SheetCell(x, QLatin1String(letters)) : QString(); };
     x.First();
     do {
-        if (sheetNumber(x, QStringLiteral("A")) == 0)
+        if (sheetNumber(x, QStringLiteral("A")) == 0) {
+            // A row of no pieces is passed over; one that gives a part's size
+            // but leaves its count empty is named.
+            if (text("A").trimmed().isEmpty() &&
+                (sheetNumber(x, QLatin1String(layout.Length)) > 0 || sheetNumber(x, QLatin1String(layout.Width)) > 0))
+                NameLineWithoutCount(QStringLiteral("Blatt %1, Zeile %2").arg(x.SheetName()).arg(x.CurrentRow()));
             continue;
+        }
         QString material = text(layout.Material);
         if (material.isEmpty())
             material = text("C");

@@ -457,9 +457,12 @@ void importSheets(ExcelZugriffNeu::TExcel& x, const QString& file, const QString
                 const QString widthAsWritten = unreadable(widthText, widthRead, widthReading);
                 const double quantity = ExcelNumber(quantityText);
                 if (quantity == 0) {
-                    // A row without a quantity is no part; one whose quantity is no number is named.
+                    // A row without a quantity is no part; one whose quantity is no number is named, and so is
+                    // one that gives a size but leaves its quantity empty.
                     if (const QString problem = numberProblem(QuantityRow, quantityText, quantityReading); !problem.isEmpty())
                         ImportReport::row(where, problem + QStringLiteral("; die Zeile wurde ausgelassen."));
+                    else if (quantityText.trimmed().isEmpty() && (!lengthText.trimmed().isEmpty() || !widthText.trimmed().isEmpty()))
+                        NameLineWithoutCount(where);
                     continue;
                 }
                 // What the size cells cannot show is named here; a text the

@@ -1,4 +1,5 @@
 #include "masterdata/ImportDefinition.h"
+#include "platform/NameGate.h"
 #include "masterdata/RecordForm.h"
 #include "platform/OutsideText.h"
 
@@ -667,8 +668,17 @@ void QuickImportByDefinition()
         folder = ResolvePathMacros(importFolder);
         QStringList found;
         ListFiles(found, JoinPath(folder, QStringLiteral("*.imp")), true, true, FileAttrArchive | FileAttrReadOnly);
-        if (found.size() == 1)
-            chosen = found.first();
+        // The one definition there is taken without asking only where each
+        // writer of the settings file that names the folder could read it;
+        // otherwise the worker chooses.
+        if (found.size() == 1) {
+            const QString refused = namegate::refusal(namegate::Named::setting(QStringLiteral("Importpfad")).withText(found.first()),
+                                                      ToDiskPath(found.first()), namegate::Use::Read);
+            if (refused.isEmpty())
+                chosen = found.first();
+            else
+                platform::showMessage(refused);
+        }
     }
     if (chosen.isEmpty()) {
         const auto& choose = ImportHooksInForce().ChooseOpenFile;

@@ -1107,7 +1107,7 @@ void TStammdatenForm::DefineTableGridColumns()
     OldModel->SetCols(0);
     OldModel->SetCols(n + 1);
     for (int c = 1; c <= n; ++c) {
-        OldModel->SetHeading(c, table_->FieldName(c));
+        OldModel->SetHeading(c, table_->FieldCaption(c));
         OldModel->Column(c).fieldName = table_->FieldName(c);
         OldModel->ColumnChanged(c);
     }
@@ -1435,10 +1435,10 @@ void TStammdatenForm::OldDBTabelleHeadingClick(int col)
         if (from != i + 1)
             OldModel->MoveRow(from, i + 1);
     }
-    OldModel->Column(col).heading = table_->FieldName(col) + (ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼"));
+    OldModel->Column(col).heading = table_->FieldCaption(col) + (ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼"));
     for (int c = 1; c < bookmarkColumn_; ++c)
         if (c != col)
-            OldModel->Column(c).heading = table_->FieldName(c);
+            OldModel->Column(c).heading = table_->FieldCaption(c);
     for (int c = 1; c < bookmarkColumn_; ++c)
         OldModel->ColumnChanged(c);
     filling_ = false;
@@ -1581,7 +1581,9 @@ void TStammdatenForm::FillDatabaseGrid()
     DbModel->SetRows(0);
     DbModel->SetCols(int(dbFields_.size()));
     for (int c = 1; c <= DbModel->Cols(); ++c) {
-        DbModel->SetHeading(c, dbFields_.at(c - 1));
+        // The fields of the table show their German captions, as a text
+        // table shows them; the extra fields their own names.
+        DbModel->SetHeading(c, c <= fields ? table_->FieldCaption(c) : dbFields_.at(c - 1));
         DbModel->Column(c).fieldName = dbFields_.at(c - 1);
         DbModel->Column(c).readOnly = isRemnants() && c > fields &&
                                       (dbFields_.at(c - 1) == QLatin1String("EFlaeche") ||
@@ -2218,7 +2220,15 @@ void TStammdatenForm::FormEditClick()
     if (designer.isEmpty() || !table_)
         return;
     QDir::setCurrent(Program().HomeDirectory);
-    ExecuteAndWait(designer, RecordFormFileName(table_->TableName()), Program().HomeDirectory);
+    // A designer another user could have written or named is not started.
+    const ProgramRun run = StartProgram(FormDesignerName().withText(designer), {RecordFormFileName(table_->TableName())},
+                                        Program().HomeDirectory, true);
+    if (!run.refused.isEmpty() || !run.started) {
+        platform::showNotice(run.refused.isEmpty() ? QDir::toNativeSeparators(designer) + QStringLiteral("\r\n") + run.error
+                                                   : run.refused,
+                             platform::Icon::Error);
+        return;
+    }
     Record->LoadRecordForm();
     if (!LastRecordBookmark.isEmpty())
         table_->SetBookmark(LastRecordBookmark);

@@ -47,21 +47,22 @@ QProgressBar* progress()
     return StammdatenFormExists() ? StammdatenForm().ProgressBar : nullptr;
 }
 
+// The records the table holds.
+int recordsOf(const TDatenBank* table)
+{
+    return table->Table() ? table->Table()->RecordCount() : table->Memory()->RecordCount();
+}
+
 void clearTable(TDatenBank* table)
 {
     QProgressBar* bar = progress();
-    int count = 0;
-    if (SqlTable* t = table->Table())
-        count = t->RecordCount();
-    else
-        count = table->Memory()->RecordCount();
+    const int count = recordsOf(table);
     if (bar) {
         bar->setMaximum(count);
         bar->setValue(count);
     }
     while (table->First()) {
-        const int before = table->Table() ? table->Table()->RecordCount() : table->Memory()->RecordCount();
-        if (before == 0)
+        if (recordsOf(table) == 0)
             break;
         table->Delete();
         if (bar)
@@ -471,7 +472,7 @@ TMasterImportSettings MasterImportSettings(const QString& prefix)
 {
     TMasterImportSettings s;
     const bool bars = prefix == QLatin1String("SDStangen");
-    s.FileName = settings::text(bars ? QStringLiteral("SDStangenDateiname") : QStringLiteral("SDPlattenDateiname"));
+    s.FileName = namegate::Named::setting(bars ? QStringLiteral("SDStangenDateiname") : QStringLiteral("SDPlattenDateiname"));
     s.SheetFilter = settings::text(bars ? QStringLiteral("SDStangenSheetFilter") : QStringLiteral("SDPlattenSheetFilter"));
     const QString options = settings::text(bars ? QStringLiteral("SDStangenOptionen") : QStringLiteral("SDPlattenOptionen"));
     s.ClearFirst = options.size() > 0 && options.at(0).toUpper() == QLatin1Char('J');
@@ -490,10 +491,16 @@ TMasterImportSettings MasterImportSettings(const QString& prefix)
 
 bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
 {
-    const QString path = ToDiskPath(s.FileName);
+    const QString path = ToDiskPath(s.FileName.text());
+    // A file a settings file names is read (and renamed) only where each
+    // of its writers could, whether it is there or not.
+    if (const QString refused = namegate::refusal(s.FileName, path, namegate::Use::Read); !refused.isEmpty()) {
+        platform::showMessage(refused);
+        return false;
+    }
     const QString found = FindFileNoCase(path);
     if (s.FileName.isEmpty() || found.isEmpty()) {
-        platform::showMessage(QStringLiteral("Import-Datei existiert nicht: ") + s.FileName);
+        platform::showMessage(QStringLiteral("Import-Datei existiert nicht: ") + s.FileName.text());
         return false;
     }
     const QString ext = QFileInfo(found).suffix().toUpper();
@@ -503,7 +510,7 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
     if (ext != QLatin1String("XLS") && ext != QLatin1String("XLSX") && !list) {
         platform::showMessage(QStringLiteral("Die Import-Datei %1 ist weder eine Excel-Datei (.xls, .xlsx) noch eine "
                                              "Liste (.csv, .txt); es wurde nichts eingelesen.")
-                                  .arg(s.FileName));
+                                  .arg(s.FileName.text()));
         return false;
     }
     ImportReport report(found);
@@ -849,7 +856,13 @@ bool ImportStammdatenExcel(TDatenBank* table, const TMasterImportSettings& s)
                        .arg(withoutKey.size() == 1 ? QStringLiteral("Zeile") : QStringLiteral("Zeilen"), rowNumbersText(withoutKey));
     if (s.RenameAfter) {
         const QString target = ImportedFileName(found);
-        if (filehandle::renameFile(found, target) != 0)
+        QString refused = namegate::refusal(s.FileName, found, namegate::Use::Replace);
+        if (refused.isEmpty())
+            refused = namegate::refusal(s.FileName.withText(ImportedFileName(s.FileName.text())), target,
+                                        namegate::Use::Replace);
+        if (!refused.isEmpty())
+            ImportReport::note(QStringLiteral("Die Datei %1 wird nicht umbenannt:\n%2").arg(s.FileName.text(), refused));
+        else if (filehandle::renameFile(found, target) != 0)
             ImportReport::note(QStringLiteral("Die Datei %1 konnte nicht umbenannt werden.").arg(found));
     }
     // What came in is told with what was named, in one notice.
@@ -1094,11 +1107,18 @@ bool ReadRestbestand(const QString& fileName)
 {
     if (!Rest)
         return false;
-    const QString name = fileName.isEmpty() ? MainSettings().ResteDateiname : fileName;
+    const namegate::Named named = fileName.isEmpty() ? MainSettings().ResteDateiname : namegate::Named::own(fileName);
+    const QString name = named.text();
     // A name without a folder is one of the home folder.
     QString disk = ToDiskPath(name);
     if (!name.isEmpty() && IsRelativePath(name) && !Program().HomeDirectory.isEmpty())
         disk = QDir(ToDiskPath(Program().HomeDirectory)).filePath(disk);
+    // A list a settings file names is read only where each of its writers
+    // could read it, whether it is there or not.
+    if (const QString refused = namegate::refusal(named, disk, namegate::Use::Read); !refused.isEmpty()) {
+        platform::showMessage(refused);
+        return false;
+    }
     const QString path = FindFileNoCase(disk);
     // The file is read and checked whole before the remnants are deleted:
     // one that cannot be read, or gives no remnant, leaves them as they are.
@@ -1117,6 +1137,21 @@ bool ReadRestbestand(const QString& fileName)
         platform::showMessage(report);
         return false;
     }
+    // The list replaces the remnants: the user is asked first, with what
+    // goes and what comes; "Nein" (and a run no one can answer) keeps them.
+    const auto remnants = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 Rest") : QStringLiteral("%1 Reste").arg(n);
+    };
+    const int standing = recordsOf(Rest);
+    if (standing > 0 &&
+        platform::confirm(QStringLiteral("Restbestand einlesen: %1 der Tabelle Rest %2 gelöscht und durch %3 aus %4 "
+                                         "ersetzt.\r\nSoll der Restbestand ersetzt werden?")
+                              .arg(standing == 1 ? QStringLiteral("Der Rest") : QStringLiteral("Die %1 Reste").arg(standing),
+                                   standing == 1 ? QStringLiteral("wird") : QStringLiteral("werden"),
+                                   remnants(list.Remnants.size()), name),
+                          platform::Icon::Question, {platform::Button::Yes, platform::Button::No},
+                          platform::Button::No) != platform::Button::Yes)
+        return false;
     auto append = [](const TListedRemnant& r) {
         const QString id = QString::number(r.Id);
         Rest->Append();
@@ -1142,8 +1177,18 @@ bool ReadRestbestand(const QString& fileName)
                                   .arg(name, failure));
         return false;
     }
-    if (!report.isEmpty())
+    // What the list brought, and how many remnants it replaced.
+    if (standing > 0) {
+        QStringList lines = report.isEmpty() ? QStringList{QStringLiteral("Restbestand aus %1 eingelesen: %2.")
+                                                               .arg(name, remnants(list.Remnants.size()))}
+                                             : report.split(QLatin1Char('\n'));
+        lines.insert(1, QStringLiteral("%1 vorher in der Tabelle Rest %2 dadurch ersetzt.")
+                            .arg(standing == 1 ? QStringLiteral("Der Rest, der") : QStringLiteral("Die %1 Reste, die").arg(standing),
+                                 standing == 1 ? QStringLiteral("stand, wurde") : QStringLiteral("standen, wurden")));
+        platform::showMessage(lines.join(QLatin1Char('\n')));
+    } else if (!report.isEmpty()) {
         platform::showMessage(report);
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 // mapping kept in the settings, the remnant stock from a ";"-separated text
 // file, and the conversion of every text table into the database.
 
+#include "platform/NameGate.h"
 #include "masterdata/ImportReport.h"
 
 #include <QList>
@@ -20,7 +21,9 @@ struct TImportMapping {
 };
 
 struct TMasterImportSettings {
-    QString FileName;
+    // The file to import, with the settings file that named it: read and
+    // renamed only where the name gate lets it.
+    namegate::Named FileName;
     QString SheetFilter;          // empty: the first sheet
     bool ClearFirst = false;      // "Stammdaten vor Import löschen"
     bool RenameAfter = false;     // "Excel-Datei nach Importieren umbennen"
@@ -118,6 +121,8 @@ QString RemnantListReport(const TRemnantList& list, const QString& fileName);
 // ResteDateiname when empty), after the whole file was read and checked: a
 // file that cannot be read, or whose lines give no remnant (an empty file,
 // a header alone, fields not separated by ";"), changes nothing and says
-// so; lines that give no remnant are named. True when the remnants were
-// replaced.
+// so; lines that give no remnant are named. Remnants the table holds are
+// replaced only after the question that names how many go and how many
+// come ("Nein" the default; a run no one can answer keeps them); the notice
+// then says how many were replaced. True when the remnants were replaced.
 bool ReadRestbestand(const QString& fileName = QString());

@@ -1,4 +1,5 @@
 #include "masterdata/OrderImport.h"
+#include "platform/ConnectionFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileHandle.h"
 #include "platform/Digest.h"
@@ -485,6 +486,12 @@ bool CheckImportFile(const QString& fileName)
     const QString onDisk = FindFileNoCase(plain);
     if (onDisk.isEmpty() || !QFileInfo(onDisk).isFile() || !QFileInfo(onDisk).isReadable()) {
         ShowCannotOpenFile(plain);
+        return false;
+    }
+    // A file of the program's own database (or one SQLite keeps beside it)
+    // is there, and is never opened: said why.
+    if (connectionfiles::OwnedPath(onDisk)) {
+        ShowCannotOpenFile(plain, connectionfiles::Refusal(onDisk));
         return false;
     }
     return true;
@@ -1094,14 +1101,23 @@ void AppendImportRows()
 
 QString ImportQuantityText(const QString& quantity, bool name)
 {
+    // A count the file leaves empty stays empty: the row is incomplete, and
+    // the import's check of its rows names it (ImportedRowProblems).
+    if (quantity.trimmed().isEmpty())
+        return {};
     const double value = ParseOutsideFloat(quantity, std::nan(""));
     if (!std::isfinite(value)) {
-        if (name && !quantity.trimmed().isEmpty())
+        if (name)
             ImportReport::row(QStringLiteral("Auftragszeile %1").arg(ImportRow()),
                               QStringLiteral("Menge \"%1\" ist keine Zahl; die Menge ist 0.").arg(quantity.trimmed()));
         return FloatToStrGeneral(0);
     }
     return FloatToStrGeneral(value * ImportQuantityFactor());
+}
+
+void NameLineWithoutCount(const QString& where)
+{
+    ImportReport::row(where, QStringLiteral("Die Menge fehlt; die Zeile wurde ausgelassen."));
 }
 
 void NameImportedSize(const QString& written, const QString& stored, bool byFormat, const QString& where)
@@ -1159,6 +1175,10 @@ void SetImportedHeader(const QString& control, const QString& value)
 QStringList ImportedRowProblems(int row)
 {
     const cutsize::OrderRows& rows = orderreading::Rows();
+    // A row that names a part without a count: no piece of it would be cut
+    // or listed.
+    if (rows.cell(row, ColMenge).trimmed().isEmpty() && partRow(Order().SG_Quorix, row))
+        return {QStringLiteral("Die Menge fehlt.")};
     if (PartNotOptimised(rows.cell(row, ColNichtOptimieren)))
         return {};
     return cutsize::OrderRowPartProblems(rows, row, orderreading::Lookup(), cutsize::Options::fromSettings(),

@@ -111,11 +111,15 @@ bool CheckImportFile(const QString& fileName);
 // Readers that append: their rows follow the existing rows of the grid
 // (ImportRowCursor := the grid's row count, data rows + 1).
 void AppendImportRows();
-// A quantity text times ImportQuantityFactor, in general number format. A
-// text that is no number gives 0 and, with `name`, is named in the
+// A quantity text times ImportQuantityFactor, in general number format; an
+// empty text stays empty (the row's check names it). A text that is no number gives 0 and, with `name`, is named in the
 // import's report at the row ImportRowCursor ("Menge \"zwei\" ist keine
 // Zahl; die Menge ist 0.").
 QString ImportQuantityText(const QString& quantity, bool name = true);
+// A line of the file that gives a part without its count and is left out:
+// named in the import's report at `where` ("Die Menge fehlt; die Zeile wurde
+// ausgelassen.").
+void NameLineWithoutCount(const QString& where);
 // Sets a value of the order's header (the customer) from the file; a value
 // the order held that the file's replaces is named in the import's report,
 // and for the customer so is the address, which stays the order's.
@@ -124,7 +128,8 @@ void SetImportedHeader(const QString& control, const QString& value);
 // engines read it (a quantity of a part that is no whole number of 0 or
 // more, a size that is no number, negative or too large), one German text
 // each; none for a row that is not cut (its quantity 0, or "Teil nicht
-// Optimieren").
+// Optimieren"). A row that names a part without a count is named for it
+// ("Die Menge fehlt."), whatever else it holds.
 QStringList ImportedRowProblems(int row);
 // Names each of them in the import's report, at "where" (the file's line).
 void NameImportedRowProblems(int row, const QString& where);

@@ -3,6 +3,7 @@
 #include "masterdata/ImportReport.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/PickLists.h"
+#include "workspace/SettingsFiles.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
 #include "foundation/DataModule.h"
@@ -249,16 +250,17 @@ bool RecordFormParses(const QString& table)
 
 QWidget* BuildRecordFormWidget(const TRecordFormControl& root, QWidget* parent) { return buildControl(root, parent); }
 
-QString FormDesignerPath()
+namegate::Named FormDesignerName()
 {
     // [Programme] FormDesigner of the main settings file may name another designer.
-    QString name;
-    if (!MainIniFilePath().isEmpty())
-        name = platform::IniFile(MainIniFilePath()).ReadString(QStringLiteral("Programme"), QStringLiteral("FormDesigner"),
-                                                              QString());
-    if (name.trimmed().isEmpty())
-        name = QStringLiteral("FD.EXE");
-    const QString path = ToDiskPath(name);
+    const namegate::Named configured = ConfiguredProgram(QStringLiteral("FormDesigner"));
+    return configured.isEmpty() ? namegate::Named::own(QStringLiteral("FD.EXE"), QStringLiteral("FormDesigner"))
+                                : configured;
+}
+
+QString FormDesignerPath()
+{
+    const QString path = ToDiskPath(FormDesignerName().text());
     const QString full = QFileInfo(path).isRelative() ? QDir(Program().HomeDirectory).filePath(path) : path;
     return FindFileNoCase(full);
 }
@@ -337,7 +339,7 @@ void TRecordPage::GenerateRecordForm()
     int y = 8;
     const int n = table_->FieldCount();
     for (int i = 1; i <= n; ++i) {
-        auto* label = new QLabel(table_->FieldName(i), panel_);
+        auto* label = new QLabel(table_->FieldCaption(i), panel_);
         label->setObjectName(QStringLiteral("Label%1").arg(i));
         auto* edit = new QLineEdit(panel_);
         edit->setObjectName(QStringLiteral("Edit%1").arg(i));
@@ -428,7 +430,7 @@ QString EmptyKeyMessage(const TDatenBank* table)
 
 QString EmptyFieldMessage(const TDatenBank* table, int field)
 {
-    QString name = table && field >= 1 ? table->FieldName(field) : QString();
+    QString name = table && field >= 1 ? table->FieldCaption(field) : QString();
     if (name.isEmpty())
         name = QStringLiteral("Der Suchbegriff");
     return name + QStringLiteral(" darf nicht leer sein.");
@@ -520,7 +522,7 @@ QString FieldNumberProblem(const TDatenBank* table, int field, const QString& ne
         rule = NumberRule::Trim;
     else if (name.startsWith(QLatin1String("Preis"), Qt::CaseInsensitive))
         rule = NumberRule::Any;
-    return NumberFieldProblem(name, newText, rule);
+    return NumberFieldProblem(table->FieldCaption(field), newText, rule);
 }
 
 QString FieldEditProblem(const TDatenBank* table, int field, const QString& oldText, const QString& newText)
@@ -539,7 +541,7 @@ QString TextNotKeptInTable(const TDatenBank* table, const QString& record, int f
 {
     if (!table || field < 1 || table->HeldText(text) == text)
         return {};
-    return TextNotKeptLine(QStringLiteral("Datensatz \"%1\", %2").arg(record, table->FieldName(field).trimmed()), text);
+    return TextNotKeptLine(QStringLiteral("Datensatz \"%1\", %2").arg(record, table->FieldCaption(field).trimmed()), text);
 }
 
 void TellTextsNotKeptInTable(const TDatenBank* table, const QStringList& lines)

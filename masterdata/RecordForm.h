@@ -29,6 +29,8 @@
 // control named as the field; extra field f to the control named f. Names are
 // searched through the whole page: direct children first, then depth-first.
 
+#include "platform/NameGate.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
@@ -128,8 +130,11 @@ void SetGivenText(TDatenBank* table, int column, const QString& text);
 // The message for an empty key of the table.
 QString EmptyKeyMessage(const TDatenBank* table);
 
-// The form designer: [Grundwerte] FormDesigner, default "FD.EXE" in the home
-// folder. "" when it does not exist.
+// The form designer: [Programme] FormDesigner of the main settings file
+// (with that file, see namegate), default "FD.EXE" in the home folder.
+namegate::Named FormDesignerName();
+// The designer found on disk; "" when it does not exist. It starts only
+// through StartProgram, where the name gate lets it.
 QString FormDesignerPath();
 
 // Role of a combo box of a record form: its first list entry, upper-cased.

@@ -10,6 +10,7 @@
 #include "foundation/Logs.h"
 #include "platform/LibText.h"
 #include "platform/Settings.h"
+#include "masterdata/ImportReport.h"
 #include "masterdata/ImportText.h"
 #include "masterdata/MasterDataCheck.h"
 #include "masterdata/OrderImport.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace {
 
@@ -84,11 +87,16 @@ void ImportInteriorcadCsv(const QString& fileName)
     if (!ReadImportLines(fileName, &lines))
         return;
     AppendImportRows();
-    for (const QString& line : lines) {
-        const QStringList f = line.split(QLatin1Char(';'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList f = lines.at(i).split(QLatin1Char(';'));
         auto field = [&f](int n) { return ImportField(f, n); };
-        if (field(1).isEmpty())
+        // A line without its count gives no part; one that holds a part
+        // otherwise is named.
+        if (field(1).isEmpty()) {
+            if (!QString(lines.at(i)).remove(QLatin1Char(';')).trimmed().isEmpty())
+                NameLineWithoutCount(QStringLiteral("Datei-Zeile %1").arg(i + 1));
             continue;
+        }
         EnsureImportRow();
         const int row = ImportRow();
         SetImportCell(ColKennung, QString());
@@ -297,8 +305,17 @@ void ImportPaletteCad(const QString& fileName)
             s = unquoted(s);
         auto field = [&f](int n) { return ImportField(f, n); };
         const double quantity = ParseOutsideFloat(field(4), 0);
-        if (!(quantity > 0))
+        if (!(quantity > 0)) {
+            // A line of 0 pieces is passed over; one without its count, or
+            // with a count that is no number, is named.
+            const QString where = QStringLiteral("Datei-Zeile %1").arg(i + 1);
+            if (field(4).trimmed().isEmpty() && !QString(lines.at(i)).remove(QLatin1Char('\t')).remove(QLatin1Char('"')).trimmed().isEmpty())
+                NameLineWithoutCount(where);
+            else if (std::isnan(ParseOutsideFloat(field(4), std::nan(""))) && !field(4).trimmed().isEmpty())
+                ImportReport::row(where, QStringLiteral("Menge \"%1\" ist keine Zahl; die Zeile wurde ausgelassen.")
+                                             .arg(field(4).trimmed()));
             continue;
+        }
         EnsureImportRow();
         const QString material = field(12).trimmed();
         SetImportCell(ColKennung, QString());

@@ -260,9 +260,11 @@ void ImportWebOrder(const QString& fileName)
                     ImportReport::row(where, stop + QStringLiteral("was die Datei danach zu dem Teil angibt, fehlt ihm."));
                 continue;
             }
+            // Emptied as it stands, check boxes too: a cleared "Vorrang" or
+            // "Teil nicht Optimieren" would keep its unchecked letter.
             for (int c = 1; c < grid.GetColCount(); ++c)
                 if (c != ColPosition)
-                    grid.SetCells(c, row, QString());
+                    grid.SetCell(c, row, QString());
             ImportReport::row(where, stop
                                          + (length ? QStringLiteral("die Breite fehlt")
                                             : width ? QStringLiteral("die Länge fehlt")

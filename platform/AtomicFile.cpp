@@ -363,12 +363,17 @@ bool resolveTarget(const QString& path, QString& target, WriteResult& result)
     return false;
 }
 
-// Run as root, a file saved through a link the folder was set up with
-// (`target` is not `path`) stays as its owner would have it: the new file
-// keeps the owner and group of the file it replaces (`old`), and a file
-// made there belongs to the link's owner - so that whoever set the folder
-// up may still save the file himself.
-void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old);
+// Run as root, a file the program replaces stays as its owner had it: the
+// new file keeps the owner and group of the file it replaces (`old`) - and,
+// by the folder's rule, its rights (see filehandle::rightsInFolder) - so
+// that a table, an order or a settings file of another user in a shared
+// folder is still his to save, also where the folder's sticky bit keeps
+// the files of others from him. A file made through a link the folder was
+// set up with (`target` is not `path`) belongs to the link's owner, so that
+// whoever set the folder up may still save the file himself. A run's file
+// (filehandle::Kind::Run) is always its writer's.
+void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old,
+               filehandle::Kind kind);
 
 // The owner a file of a set is to get once it stands at its name (see
 // keepOwner), by the set's temporary: a temporary keeps the owner of the
@@ -390,14 +395,17 @@ std::map<QString, LaterOwner>& laterOwners()
 }
 
 // The owner keepOwner would give a file saved at `target` for `path`.
-bool ownerToKeep(const QString& path, const QString& target, const struct stat* old, LaterOwner& owner)
+bool ownerToKeep(const QString& path, const QString& target, const struct stat* old, filehandle::Kind kind,
+                 LaterOwner& owner)
 {
-    if (::geteuid() != 0 || target == path)
+    if (::geteuid() != 0 || kind == filehandle::Kind::Run)
         return false;
-    if (old) {
+    if (old && (old->st_uid != 0 || target != path)) {
         owner = {old->st_uid, old->st_gid};
         return true;
     }
+    if (old || target == path)
+        return false;
     struct stat link {};
     if (::lstat(QFile::encodeName(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
         return false;
@@ -405,10 +413,25 @@ bool ownerToKeep(const QString& path, const QString& target, const struct stat* 
     return true;
 }
 
-void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old)
+void keepOwner(int handle, const QString& path, const QString& target, const struct stat* old,
+               filehandle::Kind kind)
 {
-    if (LaterOwner owner {}; ownerToKeep(path, target, old, owner))
+    if (LaterOwner owner {}; ownerToKeep(path, target, old, kind, owner))
         (void)::fchown(handle, owner.uid, owner.gid);
+}
+
+// Gives the file a set put at `target` the owner it is to get (see
+// keepOwner), while the name still stands for that file: the one of inode
+// `inode`, or (0) the plain file there.
+void handOver(const QString& target, quint64 inode, const LaterOwner& owner)
+{
+    int handle = -1;
+    if (openHere(target, filehandle::Open::Read, &handle) != 0)
+        return;
+    struct stat st {};
+    if (::fstat(handle, &st) == 0 && (inode == 0 || quint64(st.st_ino) == inode))
+        (void)::fchown(handle, owner.uid, owner.gid);
+    ::close(handle);
 }
 
 QString stickyRefusal(const QString& path);
@@ -493,7 +516,7 @@ public:
             result = failed(path_, systemReason(error));
             return false;
         }
-        keepOwner(handle_, path_, target_, keepRights ? &old : nullptr);
+        keepOwner(handle_, path_, target_, keepRights ? &old : nullptr, filehandle::Kind::Output);
         return true;
     }
     int handle() const { return handle_; }
@@ -1446,6 +1469,22 @@ QString twoVersionsNote(const QString& target, const QString& aside)
            onlyAtTheName(target, aside);
 }
 
+// Two saves of another program for one name that a switch took out of its
+// place in turn: each was saved over the file that stood at the name then,
+// and the switch swapped the names between them, so neither was saved over
+// the other. What each holds, and which came later, for the user.
+QString alternatingSaves(const QString& target, const QString& aside)
+{
+    const bool asideLater = identityOf(aside).modifiedNs > identityOf(target).modifiedNs;
+    return QStringLiteral("an ihrem Namen steht die Fassung vom %1, als %2 ist die %3 vom %4 erhalten. Das andere "
+                          "Programm hat sie über zwei verschiedenen Dateien gespeichert, die der Austausch abwechselnd "
+                          "an den Namen gelegt hat, keine über der anderen: jede kann Änderungen enthalten, die in der "
+                          "anderen fehlen. Bitte vergleichen Sie beide und tragen Sie in %5 nach, was nur in %6 steht")
+        .arg(changedAt(target), shownPath(aside),
+             asideLater ? QStringLiteral("später gespeicherte Fassung") : QStringLiteral("früher gespeicherte Fassung"),
+             changedAt(aside), QFileInfo(target).fileName(), QFileInfo(aside).fileName());
+}
+
 // Puts the set of one record in order; the record goes once the set is
 // wholly old or wholly new on the disk. What cannot be done is told in
 // `out.errors` (the record stays, to be finished later).
@@ -1585,6 +1624,25 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
             if (temporary.match(n).hasMatch() && ownTemporary(QDir(folder).filePath(n)))
                 act(removeName(QDir(folder).filePath(n)), QDir(folder).filePath(n));
     } else if (!record.backward) {
+        // Root's set gives each file it puts over another user's file to
+        // that user (see keepOwner); one cut off before it did is given him
+        // here - by the old file it kept, or the one still at the name -
+        // once the set's new file stands there.
+        struct Owed {
+            const SetRecord::Switch* to;
+            LaterOwner owner;
+        };
+        QList<Owed> owed;
+        if (::geteuid() == 0 && writers.owner == 0) {
+            for (const SetRecord::Switch& s : record.files) {
+                struct stat old {};
+                const bool kept = !s.kept.isEmpty() && lookAt(s.kept, old);
+                const bool atName = !kept && present(s.temporary) && lookAt(s.target, old) &&
+                                    (!s.identified || standsAt(s.target, s) == Stands::Old);
+                if ((kept || atName) && S_ISREG(old.st_mode) && old.st_uid != 0)
+                    owed.append({&s, {old.st_uid, old.st_gid}});
+            }
+        }
         for (const SetRecord::Switch& s : record.files) {
             touch(s.target);
             if (!present(s.temporary))
@@ -1639,6 +1697,9 @@ void finishRecord(const QString& folder, const QString& name, FinishedSets& out)
                 break;
         }
         if (failedError == 0) {
+            for (const Owed& o : owed)
+                if (!o.to->identified || standsAt(o.to->target, *o.to) == Stands::New)
+                    handOver(o.to->target, 0, o.owner);
             for (const SetRecord::Switch& s : record.files)
                 if (!s.kept.isEmpty() && present(s.kept))
                     act(removeName(s.kept), s.kept);
@@ -1998,10 +2059,9 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
                 if (const int moved = keepBeside(temporary, target, aside, keptBeside); moved != 0)
                     return failedWith(moved);
                 notes << QStringLiteral("%1 wurde während des Speicherns mehrmals von einem anderen Programm "
-                                        "gespeichert; an ihrem Namen steht die neueste Fassung, eine ältere ist "
-                                        "als %2 erhalten. ")
-                                 .arg(shownPath(target), shownPath(aside)) +
-                             onlyAtTheName(target, aside);
+                                        "gespeichert; ")
+                                     .arg(shownPath(target)) +
+                             alternatingSaves(target, aside) + QStringLiteral(". ") + onlyAtTheName(target, aside);
             }
             stepDone();
             break;
@@ -2021,16 +2081,9 @@ bool placeExpected(const QString& target, const QString& temporary, const QStrin
                 removeName(kept);
                 keptDone = false;
             }
-            const bool newestAtName = !holdsExpected(target, in, true);
-            result = failed(target, (newestAtName ? QStringLiteral("Die Datei wurde während des Speicherns mehrmals von "
-                                                                   "einem anderen Programm gespeichert; an ihrem Namen "
-                                                                   "steht die neueste Fassung, eine ältere ist als %1 "
-                                                                   "erhalten")
-                                                  : QStringLiteral("Die Datei wurde während des Speicherns mehrmals von "
-                                                                   "einem anderen Programm gespeichert; die neueste "
-                                                                   "Fassung ist als %1 erhalten, an ihrem Namen steht "
-                                                                   "eine ältere"))
-                                        .arg(shownPath(aside)));
+            result = failed(target, QStringLiteral("Die Datei wurde während des Speicherns mehrmals von einem anderen "
+                                                   "Programm gespeichert; ") +
+                                        alternatingSaves(target, aside));
             return false;
         }
         out = in;
@@ -2266,7 +2319,7 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
     }
     if (made != 0)
         return fail(path, systemReason(made), made);
-    if (LaterOwner owner {}; ownerToKeep(path, disk, there && S_ISREG(old.st_mode) ? &old : nullptr, owner)) {
+    if (LaterOwner owner {}; ownerToKeep(path, disk, there && S_ISREG(old.st_mode) ? &old : nullptr, kind_, owner)) {
         const std::lock_guard<std::mutex> lock(laterOwnersLock());
         laterOwners()[temporary] = owner;
     }
@@ -2647,6 +2700,22 @@ WriteResult FileSet::commit()
         firstFailure_ = result;
         return result;
     }
+    // Files that are to keep the owner of the file they replaced, or of the
+    // link they were saved through, get him now: before the old files
+    // kept go, so that a set cut off in between is given them by whoever
+    // finishes it (see finishRecord).
+    for (const Entry& e : entries_) {
+        LaterOwner owner {};
+        {
+            const std::lock_guard<std::mutex> lock(laterOwnersLock());
+            const auto found = laterOwners().find(e.temporary);
+            if (found == laterOwners().end())
+                continue;
+            owner = found->second;
+            laterOwners().erase(found);
+        }
+        handOver(e.target, e.fresh.inode, owner);
+    }
     for (const Switch& s : switches)
         if (!s.kept.isEmpty()) {
             removeName(s.kept);
@@ -2665,26 +2734,6 @@ WriteResult FileSet::commit()
             removeName(left.path);
     closeRecord(true);
     stepDone();
-    // Files saved through a link the folder was set up with go back to
-    // their owner, each still the file this set put at its name.
-    for (const Entry& e : entries_) {
-        LaterOwner owner {};
-        {
-            const std::lock_guard<std::mutex> lock(laterOwnersLock());
-            const auto found = laterOwners().find(e.temporary);
-            if (found == laterOwners().end())
-                continue;
-            owner = found->second;
-            laterOwners().erase(found);
-        }
-        int handle = -1;
-        if (openHere(e.target, filehandle::Open::Read, &handle) != 0)
-            continue;
-        struct stat st {};
-        if (::fstat(handle, &st) == 0 && quint64(st.st_ino) == e.fresh.inode)
-            (void)::fchown(handle, owner.uid, owner.gid);
-        ::close(handle);
-    }
     entries_.clear();
     discard();
     result.shown = shown;
@@ -2711,9 +2760,10 @@ void FileSet::discard()
     id_.clear();
 }
 
-WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
+WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected,
+                          filehandle::Kind kind)
 {
-    FileSet set;
+    FileSet set(kind);
     WriteResult result = set.add(path, bytes, expected);
     if (result)
         result = set.commit();
@@ -2721,7 +2771,7 @@ WriteResult replaceShared(const QString& path, const QByteArray& bytes, const Fi
     return result;
 }
 
-WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
+WriteResult replaceAlone(const QString& path, const QByteArray& bytes, filehandle::Kind kind)
 {
     if (path.isEmpty())
         return failed(path, QStringLiteral("Kein Dateiname"));
@@ -2744,7 +2794,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
         result.error = EPERM;
         return result;
     }
-    const unsigned rights = rightsHere(target, there ? &old : nullptr, filehandle::Kind::Shared);
+    const unsigned rights = rightsHere(target, there ? &old : nullptr, kind);
     // Named as a leftover of a single write: should the program stop on the
     // way, the next set that replaces the file removes it.
     QString temporary;
@@ -2759,7 +2809,7 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes)
     }
     if (made != 0)
         return failed(path, systemReason(made));
-    keepOwner(handle, path, target, there && S_ISREG(old.st_mode) ? &old : nullptr);
+    keepOwner(handle, path, target, there && S_ISREG(old.st_mode) ? &old : nullptr, kind);
     int error = filehandle::writeAll(handle, bytes);
     if (error == 0 && writeFault() && writeFault()(path))
         error = ENOSPC;
@@ -2886,19 +2936,22 @@ QString writeHindrance(const QString& path)
         return QStringLiteral("Unter dem Namen %1 steht ein Ordner.").arg(native);
     if (!S_ISREG(st.st_mode))
         return {};
-    if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES)
-        return st.st_uid == ::geteuid()
-                   ? QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt.").arg(native)
-                   : QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt; sie gehört dem Benutzer %2.")
-                         .arg(native, filehandle::userName(st.st_uid));
     // A folder whose sticky bit keeps the files of others: only the file's
-    // owner (and the folder's) may put another file at its name.
+    // owner (and the folder's) may put another file at its name, whatever
+    // its rights.
     struct stat in {};
     const uid_t me = ::geteuid();
     if (me != 0 && st.st_uid != me && ::fstat(name.folder, &in) == 0 && (in.st_mode & S_ISVTX) && in.st_uid != me)
         return QStringLiteral("Die Datei %1 gehört dem Benutzer %2; im Ordner %3 darf nur er sie ersetzen "
                               "(Sticky-Bit).")
             .arg(native, filehandle::userName(st.st_uid), folderNative);
+    if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES)
+        return st.st_uid == me
+                   ? QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt.").arg(native)
+                   : QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt; sie gehört dem Benutzer %2. Soll "
+                                    "sie ersetzt werden, muss er (oder root) ihr das Schreibrecht geben oder sie "
+                                    "löschen.")
+                         .arg(native, filehandle::userName(st.st_uid));
     return {};
 }
 

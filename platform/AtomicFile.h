@@ -124,8 +124,11 @@ int renameInFolder(const QString& from, const QString& to);
 // Why the file `path` could not be written now by the writers here (a
 // file made beside it and renamed over it), in German, naming the file or
 // its folder: a folder missing or not to be written into, a folder at the
-// name, a write-protected file, another user's file in a sticky folder.
-// Empty when it could be. For work that must not be done unless the files
+// name, a write-protected file (another user's named with its owner and
+// what he may do: a file made read-only on purpose cannot be told from one
+// an older version left without the write of others, so neither is
+// replaced), another user's file in a sticky folder. Empty when it could
+// be. For work that must not be done unless the files
 // that follow it can be written (a booking and the outputs after it).
 QString writeHindrance(const QString& path);
 // The same for a new file in the folder `folder`: a folder missing, no
@@ -150,14 +153,16 @@ bool readIdentified(const QString& path, QByteArray& bytes, FileIdentity& identi
 // while it is still that file: when another program saved it meanwhile, also
 // in the moment of the switch itself, nothing is written over it and the
 // result says `changed`.
-WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected = nullptr);
+// With `kind` Run, the file is the writer's own (see filehandle::Kind).
+WriteResult replaceShared(const QString& path, const QByteArray& bytes, const FileIdentity* expected = nullptr,
+                          filehandle::Kind kind = filehandle::Kind::Shared);
 
 // Replaces one file that belongs to no set, made for every user of its
 // folder like replaceShared (an old file keeps its rights), but without
 // putting the folder's interrupted sets in order first: for the one file
 // that must be written also where a set there cannot be put in order - the
 // error file of a batch run that such a set stopped, which names the reason.
-WriteResult replaceAlone(const QString& path, const QByteArray& bytes);
+WriteResult replaceAlone(const QString& path, const QByteArray& bytes, filehandle::Kind kind = filehandle::Kind::Shared);
 
 // How often a writer that merges into what another program saved meanwhile
 // reads, merges and replaces again before it gives up and says so.

@@ -973,22 +973,29 @@ unsigned currentUmask()
 
 unsigned rightsInFolder(const struct stat& folder, const struct stat* replaced, Kind kind)
 {
-    unsigned rights = 0;
+    const bool sticky = folder.st_mode & S_ISVTX;
+    const unsigned othersWrite = S_IWGRP | S_IWOTH;
     if (replaced && S_ISREG(replaced->st_mode)) {
-        rights = replaced->st_mode & 0777;
-    } else if (kind == Kind::Shared) {
-        rights = kEveryone;
-    } else {
-        rights = 0644;
-        if (folder.st_mode & S_IWGRP)
-            rights |= S_IWGRP;
-        if (folder.st_mode & S_IWOTH)
-            rights |= S_IWOTH;
-        rights &= ~currentUmask();
+        const unsigned kept = replaced->st_mode & 0777;
+        // Another user's file stays as he had it (root gives it back to
+        // him); a file of the writer's own, and a run's file, which is
+        // always its writer's, stays his in a sticky folder.
+        const bool writers = replaced->st_uid == ::geteuid() || kind == Kind::Run;
+        return sticky && writers ? kept & ~othersWrite : kept;
     }
-    if (folder.st_mode & S_ISVTX)
-        rights &= ~unsigned(S_IWGRP | S_IWOTH);
-    return rights;
+    unsigned rights = kEveryone;
+    if (kind == Kind::Output) {
+        rights = 0644 & ~currentUmask();
+        // Those the folder lets write may write the file, whatever the
+        // umask: its group where the file gets the folder's group, every
+        // user where every user may write the folder.
+        const gid_t group = (folder.st_mode & S_ISGID) ? folder.st_gid : ::getegid();
+        if (!sticky && (folder.st_mode & S_IWGRP) && group == folder.st_gid)
+            rights |= S_IRGRP | S_IWGRP;
+        if (!sticky && (folder.st_mode & S_IWOTH))
+            rights |= kEveryone;
+    }
+    return sticky ? rights & ~othersWrite : rights;
 }
 
 unsigned rightsInFolderAt(int folder, const struct stat* replaced, Kind kind)
@@ -1057,10 +1064,7 @@ int openPlainAt(int folder, const QString& path, Open how, Missing missing, int*
         } else if (missing == Missing::Shared) {
             error = createForEveryoneAt(folder, path, nullptr, rightsInFolderAt(folder, nullptr, Kind::Shared));
         } else {
-            const int made = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            error = made < 0 ? errno : 0;
-            if (made >= 0)
-                ::close(made);
+            error = createForEveryoneAt(folder, path, nullptr, rightsInFolderAt(folder, nullptr, Kind::Output));
         }
         if (error != 0 && error != EEXIST)
             return error;
@@ -1455,12 +1459,6 @@ bool otherInGroup(unsigned gid, const Counts& counts)
     return false;
 }
 
-// Whether a user other than the running one and root belongs to the group.
-bool othersInGroup(unsigned gid)
-{
-    return otherInGroup(gid, [](const KnownUser&) { return true; });
-}
-
 // Whether such a user of the group can get to `path` and write it.
 bool groupReaches(unsigned gid, const QByteArray& path)
 {
@@ -1671,28 +1669,84 @@ QString writerWhoMayNotReplace(const Writers& writers, const QString& path)
     return firstWriterWhoMayNot(writers, [&](const Who& who) { return whoMayReplace(who, path); });
 }
 
-QString writerBesidesRunningUser(const Writers& writers)
+QString writerBesidesRunningUser(const Writers& writers) { return writerBesides(writers, {}); }
+
+QString writerBesides(const Writers& writers, const std::vector<unsigned>& trusted)
 {
+    const auto isTrusted = [&trusted](unsigned uid) {
+        return std::find(trusted.begin(), trusted.end(), uid) != trusted.end();
+    };
     for (const Writer& writer : whoOf(writers)) {
         const Who& who = writer.who;
         // An owner that could not be told (writersOf) is left to the
         // "every user" that comes with it.
-        if (who.root || (who.hasUid && (who.uid == ::geteuid() || who.uid == uid_t(-1))))
+        if (who.root || (who.hasUid && (who.uid == ::geteuid() || who.uid == uid_t(-1) || isTrusted(who.uid))))
             continue;
-        // A group of the running user alone (his own group, where new
-        // files are his group's to write) adds no one.
-        if (!who.hasUid && who.groups.size() == 1 && !othersInGroup(who.groups.front()))
+        // A group of the running user (and those trusted) alone - his own
+        // group, where new files are his group's to write - adds no one.
+        if (!who.hasUid && who.groups.size() == 1 &&
+            !otherInGroup(who.groups.front(), [&](const KnownUser& user) { return !isTrusted(user.uid); }))
             continue;
         return writerWords(writer);
     }
     return {};
 }
 
+QString writerWhoMayNotSee(const Writers& writers, const QString& path)
+{
+    if (onlyRunningUser(writers))
+        return {};
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) == 0)
+        return writerWhoMayNot(writers, absolute, Access::Read);
+    return writerWhoMayNot(writers, nearestThere(absolute), Access::Read);
+}
+
+Writers replacersOf(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    Writers w;
+    w.owner = unsigned(uid_t(-1));
+    w.everyone = true;
+    const int folder = ::open(QFile::encodeName(QFileInfo(absolute).path()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return w;
+    struct stat folderStat {};
+    if (::fstat(folder, &folderStat) != 0) {
+        ::close(folder);
+        return w;
+    }
+    if (folderStat.st_mode & S_ISVTX) {
+        ::close(folder);
+        // Only the folder's owner and the owner of what stands there may
+        // take it away or rename another file over it.
+        Writers sticky;
+        sticky.owner = folderStat.st_uid;
+        struct stat there {};
+        if (::lstat(QFile::encodeName(absolute).constData(), &there) == 0 && there.st_uid != folderStat.st_uid)
+            sticky.users.push_back(there.st_uid);
+        return sticky;
+    }
+    w = writersOf(folder);
+    ::close(folder);
+    return w;
+}
+
 int openNamedToRead(const Writers& namedBy, const QString& path, int* handle)
 {
     int fd = -1;
-    if (const int error = openToRead(path, &fd); error != 0)
+    if (const int error = openToRead(path, &fd); error != 0) {
+        // Whether a file is there, and what stands there, is said only to
+        // writers who could see it themselves.
+        if (const QString who = writerWhoMayNotSee(namedBy, path); !who.isEmpty()) {
+            lastNamed.path = path;
+            lastNamed.who = who;
+            return kBeyondWriters;
+        }
         return error;
+    }
     if (!onlyRunningUser(namedBy)) {
         for (const Writer& writer : whoOf(namedBy)) {
             if (!whoMayReadOpened(writer.who, path, fd)) {

@@ -67,20 +67,30 @@ enum class Kind {
     // document, a saw file, a settings file.
     Output,
     // What every user of the folder works with: a table, the record of a
-    // list, a run's marker and error file, a log.
+    // list, a log.
     Shared,
+    // What stands for the run that writes it (a batch run's marker and
+    // error file): made for every user like a shared file, but always its
+    // writer's, also where it replaces a file of another user - the run
+    // that wrote it removes it again, and only a file of its own.
+    Run,
 };
 // The one rule for the rights of a file the program writes at a name of a
 // folder (`folder`: what fstat says of that folder). A file that replaces
-// one keeps that one's rights. A new output may be read by every user and
-// written by the folder's group where the folder lets its group write, by
-// every user where every user may write the folder - as far as the running
-// user's umask allows (one that keeps others out keeps them out of the
-// file too). A new shared file is for every user whatever the umask
-// (kEveryone). In a folder whose sticky bit keeps the files of others from
-// being removed or replaced (like /tmp), a file stays its writer's: neither
-// the group nor other users may write it, as they could only rewrite it in
-// place there.
+// one keeps that one's rights. A new output gets the write the folder gives
+// others, whatever the running user's umask: the folder's group may read
+// and write it where the folder lets its group write (and the file gets the
+// folder's group: a setgid folder, or the user's own group is the
+// folder's), every user where every user may write the folder; whom the
+// folder gives no write, the umask decides for (read by every user at 022,
+// by none at 077). So the next user of a shared folder may replace what
+// the last one's run wrote there. A new shared file is for every user
+// whatever the umask (kEveryone). In a folder whose sticky bit keeps the
+// files of others from being removed or replaced (like /tmp), a new file,
+// a file of the writer's own and a run's file stay his: neither the group
+// nor other users may write it, as they could only rewrite it in place
+// there; any other file of another user that is replaced there keeps its
+// rights, as it keeps its owner when root replaces it (see atomicfile).
 unsigned rightsInFolder(const struct stat& folder, const struct stat* replaced, Kind kind);
 // The same for the folder open as `folder` (a handle, or AT_FDCWD for the
 // current folder).
@@ -105,7 +115,7 @@ enum class Open {
 };
 enum class Missing {
     Fail,      // ENOENT
-    Create,    // made with the rights the umask leaves
+    Create,    // made by the folder's rule for outputs (see rightsInFolder)
     ForEveryone, // made for every user of the folder (see createForEveryone)
     Shared,      // made by the folder's rule for shared files (see rightsInFolder)
 };
@@ -303,6 +313,21 @@ QString writerWhoMayNotReplace(const Writers& writers, const QString& path);
 // words (a group counts where a user beside them belongs to it); empty
 // when no one else could have written the file.
 QString writerBesidesRunningUser(const Writers& writers);
+// The same, with the users `trusted` counted as the running user is (a
+// group counts where a user beside all of them belongs to it).
+QString writerBesides(const Writers& writers, const std::vector<unsigned>& trusted);
+// The first of them who could not tell by himself what stands at `path`:
+// who may not read what is there, or - where nothing is - may not read
+// the names of the nearest folder above it that is there. Words said to
+// them about `path` (there or not, a file or something else) tell them
+// nothing more. Empty when every one of them could.
+QString writerWhoMayNotSee(const Writers& writers, const QString& path);
+// Who could put another file at the name `path` (remove or rename over
+// what stands there): the users who may write into its folder, by its
+// rights and access list; in a folder whose sticky bit keeps the files of
+// others, only the folder's owner and the owner of what stands there.
+// Where the folder cannot be judged: every user.
+Writers replacersOf(const QString& path);
 // Whether every one of them could itself take away or replace what stands
 // at the name `path` (or make a file there, where nothing stands): remove
 // the name or rename another file over it - a folder on the way to it they
@@ -322,8 +347,12 @@ constexpr int kBeyondWriters = 0x40000;
 // definition names): by openToRead, and only where every user who could
 // have written the naming file (`namedBy`, see writersOf) could read what
 // was opened himself - a name written into a file of the folder leads no
-// further than its writers could go (kBeyondWriters). 0 and the handle, or
-// the error (words: openReason with the path).
+// further than its writers could go (kBeyondWriters). A name that cannot
+// be opened (not there, not a plain file) gives kBeyondWriters as well
+// where one of them could not see what stands there (see
+// writerWhoMayNotSee): the words are the same whether a file is there or
+// not, and never say what stands there. 0 and the handle, or the error
+// (words: openReason with the path).
 int openNamedToRead(const Writers& namedBy, const QString& path, int* handle);
 // The same for a QFile (see openToRead).
 int openNamedToRead(const Writers& namedBy, QFile& file, const QString& path);

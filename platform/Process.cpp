@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMap>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -164,19 +168,87 @@ QString openerFailure(const QString& program, int exitCode, bool crashed)
 
 namespace {
 
-// Says why a document was not shown, from the event loop (never inside the
-// signal of the ended opener), and not while a pop-up takes the keys.
-void tellOpenFailure(const QString& reason, const QString& file, int seam)
+// Documents whose opener failed and that have not been told yet, with the
+// reason, for the seam they were opened under.
+struct OpenFailure {
+    QString reason;
+    QString file;
+    int seam = 0;
+    quint64 opened = 0; // the documents are named in the order they were opened
+};
+QList<OpenFailure>& openFailures()
 {
-    QTimer::singleShot(0, qApp, [reason, file, seam] {
-        if (seam != dialogsSeamNumber())
-            return;
-        if (QApplication::activePopupWidget()) {
-            QTimer::singleShot(500, qApp, [reason, file, seam] { tellOpenFailure(reason, file, seam); });
-            return;
-        }
-        showMessage(QStringLiteral("OPEN ERROR: ") + reason + QStringLiteral("\r\n") + file);
-    });
+    static QList<OpenFailure> list;
+    return list;
+}
+
+QTimer& openFailureTimer()
+{
+    static QTimer* timer = [] {
+        auto* t = new QTimer(qApp);
+        t->setSingleShot(true);
+        return t;
+    }();
+    return *timer;
+}
+
+} // namespace
+
+QString OpenFailuresText(const QList<std::pair<QString, QString>>& failures)
+{
+    // One paragraph per reason, naming each of its files.
+    QStringList reasons;
+    QMap<QString, QStringList> files;
+    for (const auto& [reason, file] : failures) {
+        if (!files.contains(reason))
+            reasons << reason;
+        if (!files[reason].contains(file))
+            files[reason] << file;
+    }
+    QStringList paragraphs;
+    for (const QString& reason : std::as_const(reasons))
+        paragraphs << QStringLiteral("OPEN ERROR: ") + reason + QStringLiteral("\r\n") + files.value(reason).join(QStringLiteral("\r\n"));
+    return paragraphs.join(QStringLiteral("\r\n\r\n"));
+}
+
+namespace {
+
+// Says why documents were not shown: from the event loop (never inside the
+// signal of the ended opener), not while a pop-up takes the keys, and in one
+// message for the documents whose openers failed together ("Anzeigen" of
+// five documents gives one message naming the five, not five stacked ones).
+// A failure that comes while that message stands waits for it.
+void tellOpenFailures()
+{
+    static bool telling = false;
+    if (telling || QApplication::activePopupWidget()) {
+        openFailureTimer().start(500);
+        return;
+    }
+    QList<std::pair<QString, QString>> failures;
+    QList<OpenFailure> all = std::exchange(openFailures(), {});
+    std::sort(all.begin(), all.end(), [](const OpenFailure& a, const OpenFailure& b) { return a.opened < b.opened; });
+    for (const OpenFailure& f : std::as_const(all))
+        if (f.seam == dialogsSeamNumber())
+            failures.append({f.reason, f.file});
+    if (failures.isEmpty())
+        return;
+    telling = true;
+    showMessage(OpenFailuresText(failures));
+    telling = false;
+}
+
+void tellOpenFailure(const QString& reason, const QString& file, int seam, quint64 opened)
+{
+    static const bool connected = [] {
+        QObject::connect(&openFailureTimer(), &QTimer::timeout, qApp, [] { tellOpenFailures(); });
+        return true;
+    }();
+    (void)connected;
+    openFailures().append({reason, file, seam, opened});
+    // Openers started together end a little apart: the message waits for
+    // the others a moment.
+    openFailureTimer().start(300);
 }
 
 // The openers still running: let go of (not ended) when the program ends.
@@ -224,12 +296,14 @@ bool startOpener(const QString& exe, const QString& file, QString* error)
     });
     look->start(250);
     const int seam = dialogsSeamNumber();
-    QObject::connect(p, &QProcess::finished, p, [p, exe, file, seam](int exitCode, QProcess::ExitStatus status) {
+    static quint64 openers = 0;
+    const quint64 opened = ++openers;
+    QObject::connect(p, &QProcess::finished, p, [p, exe, file, seam, opened](int exitCode, QProcess::ExitStatus status) {
         runningOpeners().removeAll(p);
         p->deleteLater();
         const bool crashed = status == QProcess::CrashExit;
         if (crashed || exitCode != 0)
-            tellOpenFailure(openerFailure(exe, exitCode, crashed), file, seam);
+            tellOpenFailure(openerFailure(exe, exitCode, crashed), file, seam, opened);
     });
     return true;
 }

@@ -13,9 +13,11 @@
 //   - an unclosed quote runs to the end of the text.
 // No other character is special: no variables, no wildcards, no redirection.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace platform {
 
@@ -47,11 +49,16 @@ WaitResult startAndWait(const QString& program, const QStringList& arguments, co
 // desktop services of Qt). False with a reason when nothing could be started;
 // the reason does not name the document. The opener is watched: when it
 // fails or ends with an error (no viewer for the file type), the user is
-// told later with "OPEN ERROR: ", the reason and the file.
+// told later with "OPEN ERROR: ", the reason and the file; the documents
+// whose openers fail together are told in one message (OpenFailuresText).
 bool openDocument(const QString& path, QString* error = nullptr);
 // The reason an opener gives by its end (German; its exit codes as xdg-open
 // uses them).
 QString openerFailure(const QString& program, int exitCode, bool crashed);
+// The message for documents whose openers failed, each a reason and a file:
+// "OPEN ERROR: " and the reason, then each of its files on a line of its
+// own; one paragraph per reason.
+QString OpenFailuresText(const QList<std::pair<QString, QString>>& failures);
 // The program used to open documents; tests and unusual desktops may set another.
 void setDocumentOpener(const QString& program);
 QString documentOpener();

@@ -1,8 +1,11 @@
 #pragma once
 // Program-wide state set during start-up and read everywhere.
 
+#include "platform/SettingsOrigin.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 struct ProgramState {
     QString HomeDirectory;     // the data folder ("/HOME"), current folder after start-up
@@ -12,6 +15,10 @@ struct ProgramState {
     QString IniVersion;        // [Version] Quorix_Version
     QString CurrentLanguage;
     QString DatabaseString;    // connection text "Provider=...;Data Source=..."
+    // The settings file that gave the connection text, with its writers (none:
+    // the running user's own); a database is connected to only where the
+    // name gate lets it (see DatabaseRefusal).
+    std::optional<settings::Origin> DatabaseFrom;
     bool DatabaseMode = false; // master data in a database instead of text tables
     bool TruckMode = false;
     bool WaveMode = false;

@@ -1,5 +1,7 @@
 #include "platform/SettingsOrigin.h"
 
+#include "platform/NameGate.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,36 +82,21 @@ bool othersLinkOnTheWay(const QString& path)
 QString folderRefusal(const QString& control, const QString& folder)
 {
     const std::optional<Origin> from = origin(control);
-    if (!from || folder.isEmpty() || filehandle::onlyRunningUser(from->writers))
+    if (!from || folder.isEmpty())
         return {};
-    const QString wanted = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (othersLinkOnTheWay(wanted))
-        return {};
-    // A folder that is not there yet is made in the nearest one that is.
-    const QString who =
-        filehandle::writerWhoMayNot(from->writers, filehandle::nearestThere(wanted), filehandle::Access::Write);
-    if (who.isEmpty())
-        return {};
-    return QStringLiteral("In den Ordner %1 wird nicht geschrieben: Er ist als %2 in %3 eingetragen, die auch ein "
-                          "anderer Benutzer schreiben darf (%4), der selbst nicht in diesen Ordner schreiben darf")
-        .arg(QDir::toNativeSeparators(wanted), control, QDir::toNativeSeparators(from->file), who);
+    return namegate::refusal(namegate::Named::from(folder, control, *from), folder, namegate::Use::Folder);
 }
 
 QString programRefusal(const QString& control, const QString& program, const Origin& from)
 {
-    const QString who = filehandle::writerBesidesRunningUser(from.writers);
-    if (who.isEmpty())
-        return {};
-    return QStringLiteral("Das Programm %1 wird nicht gestartet: Es ist als %2 in %3 eingetragen, die auch ein anderer "
-                          "Benutzer schreiben darf (%4); ein Programm wird nur aus einer Datei gestartet, die nur Sie "
-                          "(oder root) schreiben dürfen")
-        .arg(QDir::toNativeSeparators(program), control, QDir::toNativeSeparators(from.file), who);
+    return namegate::refusal(namegate::Named::from(program, control, from), program, namegate::Use::Program);
 }
 
 QString programRefusal(const QString& control, const QString& program)
 {
     const std::optional<Origin> from = origin(control);
-    return from ? programRefusal(control, program, *from) : QString();
+    return namegate::refusal(from ? namegate::Named::from(program, control, *from) : namegate::Named::own(program, control),
+                             program, namegate::Use::Program);
 }
 
 } // namespace settings

@@ -29,23 +29,24 @@ void setOrigin(const QString& control, const Origin& origin);
 void clearOrigins();
 // Where the value of `control` came from; none where no file gave it.
 std::optional<Origin> origin(const QString& control);
-// Why nothing is written into `folder`, which the value of `control` names:
-// a user who could have written the file that gave the value could not
-// write into that folder himself (a folder not there yet: the nearest one
-// above it that is, where it would be made). German words that name the
-// folder, the setting, the file and that user; empty where every one of
-// them could, and where only the running user could have written the file.
-// A path with a link on the way that the rule for links refuses is left to
+// Why nothing is written into `folder`, which the value of `control` names
+// (the name gate's judgement for a folder, see namegate::refusal): a user
+// who could have written the file that gave the value could not write
+// into that folder himself (a folder not there yet: the nearest one above
+// it that is, where it would be made). German words that name the folder,
+// the setting, the file and that user; empty where every one of them
+// could, and where only the running user could have written the file. A
+// path with a link on the way that the rule for links refuses is left to
 // that rule (see othersLinkOnTheWay).
 QString folderRefusal(const QString& control, const QString& folder);
 
-// Why the program `program` the value of `control` names is not started:
-// the file that gave the value (`from`; without it, the one origin()
-// knows) could have been written by another user than the running one and
-// root - a program another user may name runs with the running user's
-// rights, wherever it lies. German words that name the program, the
-// setting, the file and that user; empty where only the running user (or
-// root) could have written the file, and where no file gave the value.
+// Why the program `program` the value of `control` names is not started
+// (the name gate's judgement for a program, see namegate::refusal): the
+// file that gave the value (`from`; without it, the one origin() knows)
+// could have been written by another user than the running one, root and
+// the owner of the data folder, or the program itself could have been
+// written or replaced by one. German words that name the program, the
+// setting, the file and that user; empty where the program may start.
 QString programRefusal(const QString& control, const QString& program);
 QString programRefusal(const QString& control, const QString& program, const Origin& from);
 

@@ -92,11 +92,13 @@ void setError(QString* error, const QString& text)
 bool openWorkbook(QFile& file, const QString& path, QString* error)
 {
     const int opened = filehandle::openToRead(file, path);
-    if (opened == filehandle::kForeignLink)
+    // A file that is there and is not opened (another user's link, a file
+    // of the program's database) is named with the reason, never as missing.
+    if (opened == ENOENT)
+        setError(error, missingText(path));
+    else if (opened != 0)
         setError(error, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
                             .arg(shown(path), filehandle::openReason(opened, path)));
-    else if (opened != 0)
-        setError(error, missingText(path));
     return opened == 0;
 }
 

@@ -442,8 +442,8 @@ void ReadPdfPageSettings(const QString& section, TPRPage* page)
         frame.LineSpacingPercent = ParseInt(v, 0);
     SetTextWrapAndScale(*page, wrap);
 
-    page->FirstPageTopImage = page->OtherPagesTopImage = ResolveLogoFile(headerLogo);
-    page->FirstPageBottomImage = page->OtherPagesBottomImage = ResolveLogoFile(footerLogo);
+    page->FirstPageTopImage = page->OtherPagesTopImage = ResolveLogoFile(headerLogo, page->ImagesNamedBy);
+    page->FirstPageBottomImage = page->OtherPagesBottomImage = ResolveLogoFile(footerLogo, page->ImagesNamedBy);
 }
 
 void SetTextWrapAndScale(TPRComponent& panel, bool wrap)
@@ -486,14 +486,14 @@ void SetTextWrapAndScale(TPRComponent& panel, bool wrap)
     }
 }
 
-QString ResolveLogoFile(const QString& name)
+QString ResolveLogoFile(const QString& name, const filehandle::Writers& namedBy)
 {
     if (name.isEmpty())
         return name;
     QString file = name;
     if (IsRelativePath(file))
         file = ImagesDirectory() + QLatin1Char('\\') + name;
-    if (!QFileInfo::exists(ToDiskPath(file)))
+    if (!QFileInfo::exists(ToDiskPath(file)) && filehandle::writerWhoMayNotSee(namedBy, ToDiskPath(file)).isEmpty())
         FrameNotice(QStringLiteral("Logo für Kopf/Fußzeile nicht gefunden:") + crlf + file);
     return file;
 }

@@ -189,7 +189,10 @@ void CopyTextItemStyle(const TPRText& source, TPRText& target);
 
 // A logo name resolved against the images folder; a missing file gives a
 // notice and the name is kept.
-QString ResolveLogoFile(const QString& name);
+// A picture PDF.INI names (`namedBy`: the writers of PDF.INI) is said to
+// be missing only where each of them could see that himself; the read
+// says why it is not read otherwise.
+QString ResolveLogoFile(const QString& name, const filehandle::Writers& namedBy = {});
 void SetA3PageSize(TPRPage& page, bool portrait);
 // "20mm" gives 120; other texts an integer (0 when none). A width below 0
 // ("-40", "-2mm") is read as 0: for a column of a grid the width of the

@@ -185,7 +185,7 @@ void ShowLabelPrintDialog()
             path.isEmpty() ? Program().HomeDirectory : QFileInfo(path).absolutePath(),
             path.isEmpty() ? QString() : QFileInfo(path).fileName(), 0, QStringLiteral("TXT"));
         if (choice)
-            ExportLabelsCsv(choice->path);
+            ExportLabelsCsv(namegate::Named::own(choice->path));
         break;
     }
     default: break;
@@ -377,10 +377,16 @@ QString LabelCsvText(const QList<LabelCsvRecord>& records)
     return text;
 }
 
-bool ExportLabelsCsv(const QString& fileName)
+bool ExportLabelsCsv(const namegate::Named& fileName)
 {
     if (fileName.isEmpty())
         return false;
+    const QString path = ToDiskPath(ResolvePathMacros(fileName.text()));
+    // Judged before anything of the order is read or written.
+    if (const QString refused = namegate::refusal(fileName, path, namegate::Use::Replace); !refused.isEmpty()) {
+        platform::showMessage(QStringLiteral("Die Etiketten-Datei wird nicht gespeichert:\r\n") + refused);
+        return false;
+    }
     QDir::setCurrent(Program().HomeDirectory);
     QString layout = FO_Drucken().etikett->text();
     if (!layout.isEmpty() && IsRelativePath(layout))
@@ -389,7 +395,6 @@ bool ExportLabelsCsv(const QString& fileName)
         return false;
     QStringList refused;
     const QString text = LabelCsvText(CollectCsvLabelRecords(&refused));
-    const QString path = ToDiskPath(ResolvePathMacros(fileName));
     const atomicfile::WriteResult r = atomicfile::writeText(path, text);
     if (!r) {
         platform::showMessage(QStringLiteral("Die Etiketten-Datei ") + path +

@@ -8,6 +8,7 @@
 // double quotes followed by ";", Windows-1252, CR LF; quotes inside values are
 // not doubled, as the label programs read them.
 
+#include "platform/NameGate.h"
 #include "foundation/EditControls.h"
 
 #include <QComboBox>
@@ -72,7 +73,9 @@ QString RefusedLabelRow(int row);
 QString LabelCsvText(const QList<LabelCsvRecord>& records);
 // Writes the label CSV file (the label file named in the print dialog is read
 // first); false with a German notice naming the file when it was not written.
-bool ExportLabelsCsv(const QString& fileName);
+// A name a settings file gave ("EtikettenDatei") is written only where the
+// name gate lets it (namegate::Use::Replace): else the notice says why.
+bool ExportLabelsCsv(const namegate::Named& fileName);
 double AdjustCsvLength(const QString& cellText, int row, double value);
 double AdjustCsvWidth(const QString& cellText, int row, double value);
 // The cut size of a row's board part in mm; false for a row <= 0.

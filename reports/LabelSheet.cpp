@@ -915,7 +915,7 @@ void RegisterLabelPrinting()
     l.Reset = [](bool) { UsedLabelCount() = QStringLiteral("0"); };
     l.ReadLabelFile = [](const QString& file) { return ReadLabelFile(file); };
     l.FirstLabelPrinter = [] { return fo_etikettendef().Etikettendrucker->currentText(); };
-    l.ExportLabelsCsv = [] { ExportLabelsCsv(settings::text(QStringLiteral("EtikettenDatei"))); };
+    l.ExportLabelsCsv = [] { ExportLabelsCsv(namegate::Named::setting(QStringLiteral("EtikettenDatei"))); };
     l.LabelsAcross = [] { return ParseInt(fo_etikettendef().ET_horizontal->text().trimmed(), 0); };
     l.LabelsDown = [] { return ParseInt(fo_etikettendef().ET_vertikal->text().trimmed(), 0); };
     l.AskUsedLabels = [] { return AskUsedLabels(UsedLabelCount(), FO_Drucken().VON_seite, FO_Drucken().Bis_Seite); };

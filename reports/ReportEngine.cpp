@@ -1072,13 +1072,10 @@ void ReportFileWrite::Tell() const
         tellNotCreated(fileName_, reason_);
 }
 
-void ShowReportFile(TPReport& report, const QString& program)
+void ShowReportFile(TPReport& report)
 {
     report.FileName = QFileInfo(ToDiskPath(report.FileName)).absoluteFilePath();
-    if (program.isEmpty())
-        OpenDocumentFile(report.FileName);
-    else
-        ExecuteFile(program, "\"" + report.FileName + "\"");
+    OpenDocumentFile(report.FileName);
 }
 
 void OutputReportFile(TPReport& report, const QString& target)

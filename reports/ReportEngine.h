@@ -753,8 +753,8 @@ TRect InsetByFrame(TRect rect, const TPRFrame& frame, int top, int left, int rig
 QStringList& UnsavedReportFiles();
 // The files of documents saved, in order, since the program started.
 QStringList& SavedReportFiles();
-// Opens the saved file maximised, through the desktop or with program.
-void ShowReportFile(TPReport& report, const QString& program = {});
+// Opens the saved file maximised, with the desktop's document opener.
+void ShowReportFile(TPReport& report);
 // "Monitor" shows the file; anything else is a printer name.
 void OutputReportFile(TPReport& report, const QString& target);
 

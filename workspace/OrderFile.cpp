@@ -12,6 +12,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
+#include "platform/NameGate.h"
 #include "platform/SettingsOrigin.h"
 #include "platform/Dialogs.h"
 #include "platform/FileHandle.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
 
@@ -844,21 +846,17 @@ std::optional<filehandle::Writers> DataFolderNamedBy(const QString& path)
 QString DataFolderRefusal(const QString& path, filehandle::Access access)
 {
     const std::optional<filehandle::Writers> namedBy = DataFolderNamedBy(path);
-    if (!namedBy || filehandle::onlyRunningUser(*namedBy))
+    if (!namedBy)
         return {};
-    const filehandle::Writers& writers = *namedBy;
+    // The name gate, for the file in the folder "Datenpfad" names: read
+    // only where each writer of the settings file could read it, written
+    // only where each could write into the folder.
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString folder = QFileInfo(file).path();
-    const bool write = access == filehandle::Access::Write;
-    const QString who = filehandle::writerWhoMayNot(writers, write ? folder : file, access);
-    if (who.isEmpty())
-        return {};
-    return QStringLiteral("%1 wird nicht %2: Der Ordner ist als Datenpfad in %3 eingetragen, die auch ein anderer "
-                          "Benutzer schreiben darf (%4), der %5")
-        .arg(QDir::toNativeSeparators(file), write ? QStringLiteral("geschrieben") : QStringLiteral("gelesen"),
-             QDir::toNativeSeparators(Program().MainIniPath), who,
-             write ? QStringLiteral("selbst nicht in diesen Ordner schreiben darf")
-                   : QStringLiteral("diese Datei selbst nicht lesen darf"));
+    const namegate::Named name = namegate::Named::from(QDir::toNativeSeparators(file), QStringLiteral("Datenpfad"),
+                                                       {Program().MainIniPath, *namedBy});
+    if (access == filehandle::Access::Read)
+        return namegate::refusal(name, file, namegate::Use::Read);
+    return namegate::refusal(name.withText(QFileInfo(file).path()), QFileInfo(file).path(), namegate::Use::Folder);
 }
 
 QString OrderFileDiskPath(const QString& fileName)
@@ -966,6 +964,11 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     // for the file when one of that name exists, so it is never overwritten.
     if (!forceDialog && OrderNameFromCustomer() && QFileInfo::exists(OrderFileDiskPath(order.CurrentOrderFile)))
         forceDialog = true;
+    // A name chosen in the dialog becomes the order's only with a save that
+    // succeeded: a file refused there (the program's database, a folder
+    // without rights) leaves the order its name, so "Speichern" is not
+    // refused again and again.
+    std::optional<QString> nameBefore;
     if (forceDialog) {
         const QString name =
             withoutName(order.CurrentOrderFile) ? QStringLiteral("*.WOP") : FileNameOnly(order.CurrentOrderFile);
@@ -977,8 +980,8 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
             // not saved, so the caller must not go on as if it were.
             return !(askIfModified && order.OrderModified);
         }
+        nameBefore = order.CurrentOrderFile;
         order.CurrentOrderFile = *chosen;
-        OrderNameFromCustomer() = false;
         ShowOrderFileName();
     }
     if (withoutName(order.CurrentOrderFile))
@@ -1016,6 +1019,10 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     } else {
         platform::showMessage(QStringLiteral("Fehler beim Speichern von ") + order.CurrentOrderFile +
                               QStringLiteral("\r\n") + error);
+    }
+    if (!ok && nameBefore) {
+        order.CurrentOrderFile = *nameBefore;
+        ShowOrderFileName();
     }
     WriteLastFileName(order.CurrentOrderFile);
     busy(false);
@@ -1059,59 +1066,87 @@ QString OrderFileRefusal(const QByteArray& bytes)
     return {};
 }
 
-void OrderFileRead(const QString& requestedFile)
+bool OrderFileRead(const QString& requestedFile)
 {
     // A copy: callers pass CurrentOrderFile itself, which NewOrder empties.
     const QString fileName = requestedFile;
     OrderModel& order = Order();
-    // A modified order that could not be saved stays as it is.
-    if (!NewOrder(false))
-        return;
-    order.CurrentOrderFile = fileName;
-    if (OrderHooks().ShowOrderPage)
-        OrderHooks().ShowOrderPage();
-    ShowOrderFileName();
-    const QString path = OrderFileDiskPath(fileName);
+    // The file is read and checked before the open order gives way: one
+    // that cannot be read, or is no order file, leaves the order as it was,
+    // its name and the window's title too. A name without a folder is one
+    // of the order folder as the file's own name gives it.
+    QString path;
+    {
+        const QString kept = order.CurrentOrderFile;
+        order.CurrentOrderFile = fileName;
+        path = OrderFileDiskPath(fileName);
+        order.CurrentOrderFile = kept;
+    }
+    const QString shown = OrderFileShortName(fileName);
+    // The order loses a name that is the refused file's (the file read
+    // before, or a caller set it): nothing is saved over that file as if it
+    // were this order.
+    const auto refuse = [&order, &fileName](const QString& message) {
+        platform::showMessage(message);
+        if (order.CurrentOrderFile == fileName) {
+            CloseOrderFile();
+            order.CurrentOrderFile.clear();
+            ShowOrderFileName();
+        }
+        return false;
+    };
     QFile file;
-    // A link another user planted at the name is not read through: it is
-    // named (a batch tells the message in its log and error lines), and the
-    // order stays empty as for a file that cannot be read.
+    // A link another user planted at the name is not read through, and the
+    // file of the program's own database is never opened: what stands there
+    // and why it is not read is named (a batch tells the message in its log
+    // and error lines).
     // In the folder the settings name as Datenpfad an order is read only
     // where every user who could have written the settings file could read
     // it himself.
     const std::optional<filehandle::Writers> namedBy = DataFolderNamedBy(path);
     if (const int error = namedBy ? filehandle::openNamedToRead(*namedBy, file, path) : filehandle::openToRead(file, path);
         error != 0) {
-        const QString cannot = QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +
-                               QStringLiteral(" kann nicht geöffnet werden");
-        // What stands there instead of a file, or whose link it is, is said.
-        platform::showMessage(error == filehandle::kForeignLink || error == filehandle::kBeyondWriters ||
-                                      error == EISDIR || error == ENXIO
-                                  ? cannot + QStringLiteral("\r\n") + filehandle::openReason(error, path)
-                                  : cannot);
-        // A file that is there but cannot be read must not be overwritten by
-        // the empty order: the order loses the name. A new name is kept.
-        if (QFileInfo::exists(path)) {
-            order.CurrentOrderFile.clear();
-            ShowOrderFileName();
-        }
-        return;
+        const QString cannot = QStringLiteral("Datei ") + shown + QStringLiteral(" kann nicht geöffnet werden\r\n") +
+                               filehandle::openReason(error, path);
+        if (error != ENOENT)
+            return refuse(cannot);
+        // A name that names no file yet is a new order of that name.
+        platform::showMessage(cannot);
+        if (!NewOrder(false))
+            return false;
+        order.CurrentOrderFile = fileName;
+        ShowOrderFileName();
+        return false;
     }
     const QByteArray bytes = file.readAll();
     file.close();
     // A file that is no order (an import definition, a list, a binary file)
-    // is not taken for an empty one: the order stays empty and loses the
-    // name, so nothing is saved over that file as if it were this order.
-    if (const QString refusal = OrderFileRefusal(bytes); !refusal.isEmpty()) {
-        platform::showMessage(QStringLiteral("Datei ") + order.Header.text(QStringLiteral("Auftragsdatei")) +
-                              QStringLiteral(" ist keine Auftragsdatei und wird nicht geöffnet:\r\n") + refusal);
-        order.CurrentOrderFile.clear();
-        ShowOrderFileName();
-        return;
-    }
+    // is not taken for an empty one.
+    if (const QString refusal = OrderFileRefusal(bytes); !refusal.isEmpty())
+        return refuse(QStringLiteral("Datei ") + shown + QStringLiteral(" ist keine Auftragsdatei und wird nicht geöffnet:\r\n") +
+                      refusal);
+    // A modified order that could not be saved stays as it is.
+    if (!NewOrder(false))
+        return false;
+    order.CurrentOrderFile = fileName;
+    if (OrderHooks().ShowOrderPage)
+        OrderHooks().ShowOrderPage();
+    ShowOrderFileName();
     busy(true);
     ApplyOrderFileLines(codepage::splitLines(codepage::fromAnsi(bytes)), fileName, true);
     busy(false);
+    // The order read is shown from its first row and column, wherever the
+    // order before was scrolled to.
+    for (OrderGrid* grid : {&order.SG_Quorix, &order.SG_Zusatz}) {
+        TMyGrid* view = grid->View();
+        if (!view || !view->isVisible())
+            continue;
+        if (grid->DataRowCount() > 0)
+            grid->SetCurrent(grid->DataColOf(grid->FixedCols()), 1);
+        view->syncSelectionToView();
+        view->verticalScrollBar()->setValue(0);
+        view->horizontalScrollBar()->setValue(0);
+    }
     setModified(false);
     openKeptFile(path);
     if (OrderHooks().UpdateOrderListStatus)
@@ -1120,6 +1155,7 @@ void OrderFileRead(const QString& requestedFile)
         OrderHooks().ShowPlansTab();
     if (OrderHooks().MarkVeneerSizes)
         OrderHooks().MarkVeneerSizes();
+    return true;
 }
 
 QString OrderEntryProblem(OrderEntryKind kind, const QString& text)

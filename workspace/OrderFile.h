@@ -156,11 +156,15 @@ void ShowTextsAsWritten();
 // nothing but a customer and a subject from the file. An import
 // definition, a list or a binary file is no order.
 QString OrderFileRefusal(const QByteArray& bytes);
-// Replaces the current order by a file. A file that cannot be read, or that
-// is no order file (OrderFileRefusal), leaves the order empty and without
-// the file's name, said in a message; a link another user planted at its
-// name is not read through and is named (a batch: its log and error lines).
-void OrderFileRead(const QString& fileName);
+// Replaces the current order by a file; true when it did. The file is read
+// and checked first: one that cannot be read, or that is no order file
+// (OrderFileRefusal), leaves the open order as it was (its name too, unless
+// that is the refused file's) and is named in a message with the reason: a
+// link another user planted at its name is not read through, the
+// program's own database file is never opened (a batch: its log and error
+// lines). A name where nothing stands is said so and starts a new order of
+// that name.
+bool OrderFileRead(const QString& fileName);
 // Closes the kept-open file of the current order.
 void CloseOrderFile();
 // Folder for order files: Datenpfad (macros resolved), else the folder of

@@ -341,6 +341,10 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     QuorixDataModule().SetRefreshSeconds(s.RefreshSeconds);
     s.RefreshTimerEnabled = QuorixDataModule().RefreshTimer.isActive();
     p.DatabaseMode = !p.DatabaseString.isEmpty();
+    // Connected to only where the name gate lets it (DatabaseRefusal).
+    p.DatabaseFrom.reset();
+    if (p.DatabaseMode)
+        p.DatabaseFrom = settings::Origin{p.MainIniPath, ini.Writers()};
     if (p.DatabaseString.contains(QLatin1String("<DB>"), Qt::CaseInsensitive))
         p.DatabaseString.replace(QLatin1String("<DB>"), line.switchValue(QStringLiteral("/DB")));
     s.DatenbankID.clear();
@@ -464,12 +468,14 @@ void readMain(platform::IniFile& ini, const CommandLine& line)
     f.MasterDataPassword = ini.ReadString(G, QStringLiteral("StammdatenPasswort"), QString());
     f.RemnantsPassword = ini.ReadString(G, QStringLiteral("RestePasswort"), QString());
     f.MasterPassword = ini.ReadString(G, QStringLiteral("MasterPasswort"), f.MasterPassword);
-    s.ResteDateiname = ini.ReadString(G, QStringLiteral("ResteDateiname"), QString());
+    s.ResteDateiname = namegate::Named::from(ini.ReadString(G, QStringLiteral("ResteDateiname"), QString()),
+                                             QStringLiteral("ResteDateiname"), {p.MainIniPath, ini.Writers()});
     s.FertigSymbol = ini.ReadString(G, QStringLiteral("FertigSymbol"), QStringLiteral("#"));
     s.DatenbankLogfile = ini.ReadString(G, QStringLiteral("DatenbankLogfile"), QString());
     // The database log: OPEN, CLOSE and DEL of the master tables, each line
     // with date, time and the user (empty: no log).
-    SetDatabaseLogFile(s.DatenbankLogfile);
+    SetDatabaseLogFile(namegate::Named::from(s.DatenbankLogfile, QStringLiteral("DatenbankLogfile"),
+                                             {p.MainIniPath, ini.Writers()}));
     s.MinLaenge = ini.ReadInteger(G, QStringLiteral("MinLänge"), 0) * 10;
     s.Minflaeche = ini.ReadInteger(G, QStringLiteral("Minfläche"), 0) * 100;
     s.PTXExportMitRest = ini.ReadBool(G, QStringLiteral("PTXExportMitRest"), false);
@@ -584,33 +590,39 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
 namespace {
 
 // Why the order `name`, which "Aktuelle Datei" of the settings file `from`
-// names, is not opened at the start: one of the users beside the running
-// one who could also have written that file could not read the order
-// himself, or could not replace it (or make it, where it is not there) -
-// the order opened is saved back at that name. German words that name the
-// order, the file and that user; empty where the order may be opened.
+// names, is not opened at the start (the name gate's judgement): one of the
+// users beside the running one who could also have written that file could
+// not read the order himself, or could not replace it (or make it, where it
+// is not there) - the order opened is saved back at that name. German words
+// that name the order, the file and that user; empty where the order may be
+// opened.
 QString currentOrderRefusal(const QString& name, const settings::Origin& from)
 {
-    if (name.trimmed().isEmpty() || filehandle::writerBesidesRunningUser(from.writers).isEmpty())
+    if (name.trimmed().isEmpty())
         return {};
     const QString disk = QDir::cleanPath(QFileInfo(OrderFileDiskPath(name)).absoluteFilePath());
-    QString who;
-    QString may = QStringLiteral("lesen");
+    const namegate::Named order = namegate::Named::from(disk, QStringLiteral("Aktuelle Datei"), from);
     const QFileInfo there(disk);
-    if (there.exists() || there.isSymLink())
-        who = filehandle::writerWhoMayNot(from.writers, disk, filehandle::Access::Read);
-    if (who.isEmpty()) {
-        who = filehandle::writerWhoMayNotReplace(from.writers, disk);
-        may = QStringLiteral("ersetzen");
-    }
-    if (who.isEmpty())
+    QString refused = there.exists() || there.isSymLink() ? namegate::refusal(order, disk, namegate::Use::Read) : QString();
+    if (refused.isEmpty())
+        refused = namegate::refusal(order, disk, namegate::Use::Replace);
+    if (refused.isEmpty())
         return {};
-    return QStringLiteral("Der Auftrag %1 wird nicht geöffnet: Er ist als Aktuelle Datei in %2 eingetragen, die auch ein "
-                          "anderer Benutzer schreiben darf (%3), der diesen Auftrag selbst nicht %4 darf")
-        .arg(QDir::toNativeSeparators(disk), QDir::toNativeSeparators(from.file), who, may);
+    return QStringLiteral("Der Auftrag %1 wird nicht geöffnet:\r\n").arg(QDir::toNativeSeparators(disk)) + refused;
 }
 
 } // namespace
+
+namegate::Named ConfiguredProgram(const QString& key)
+{
+    if (MainIniFilePath().isEmpty())
+        return {};
+    const platform::IniFile ini(MainIniFilePath());
+    const QString value = ini.ReadString(QStringLiteral("Programme"), key, QString());
+    if (value.trimmed().isEmpty())
+        return {};
+    return namegate::Named::from(value, key, {MainIniFilePath(), ini.Writers()});
+}
 
 void ReadSettings(const CommandLine& line)
 {

@@ -14,6 +14,7 @@
 // reader knows (passwords, [Version], [Optimierung], ...) are never written.
 
 #include "platform/FileHandle.h"
+#include "platform/NameGate.h"
 
 #include <QColor>
 #include <QFont>
@@ -112,7 +113,9 @@ struct MainSettingsValues {
     QString LaserDateiExtension = QStringLiteral(".LCF");
     bool DruckenZusatz = false;
     double BAZUebermass = 0;
-    QString ResteDateiname;
+    // The remnant list "Restbestand einlesen" reads, with the settings file
+    // that named it: read only where the name gate lets it.
+    namegate::Named ResteDateiname;
     QString FertigSymbol = QStringLiteral("#");
     QString DatenbankLogfile;
     int MinLaenge = 0;   // tenths of a millimetre (key value x 10)
@@ -201,6 +204,11 @@ struct SettingsFileHooks {
     std::function<void()> TakeFromMainWindow;
 };
 SettingsFileHooks& SettingsHooks();
+
+// The program the key `key` of [Programme] in the main settings file
+// names, with that file and its writers (see namegate): empty where the
+// key is not there. It is started only through StartProgram.
+namegate::Named ConfiguredProgram(const QString& key);
 
 // "Source=" of a connection text up to the next ";".
 QString DataSourceOfConnection(const QString& connection);

@@ -546,6 +546,26 @@ TEST_F(BatchProgramTest, ABoardAnImportAddsToATextTableIsStoredInItsLatinFormAnd
     EXPECT_TRUE(boards.contains("|Laka AG|")) << boards.toStdString();
 }
 
+// A part the list of a batch's "IMPORT IMP" gives without its count is
+// named in the log with its line, and kept with its count empty: the saved
+// order never holds it as 0 pieces.
+TEST_F(BatchProgramTest, APartWithoutACountInABatchImportIsLoggedAndKeptIncomplete)
+{
+    ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
+    home.writeFile("P.IMP", "[System]\r\nDatei=leer.txt\r\nTrennzeichen=;\r\nStartzeile=1\r\n[Felder]\r\nFeld1=1\r\n"
+                            "Feld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\n");
+    home.writeFile("leer.txt", "C6;;MDF 19;700;300\r\nN2;3;MDF 19;600;300\r\n");
+    writeScript("I.BAT", QStringLiteral("LOGFILE=QUORIX.LOG\r\nIMPORT IMP=P.IMP\r\nAUFTRAGSNUMMER=Leer\r\nSPEICHERN\r\n"));
+    run("I.BAT");
+    const QString log = logLines().join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("Datei-Zeile 1: Die Menge fehlt. Das Teil wird nicht optimiert."))) << log.toStdString();
+    const QStringList saved = codepage::splitLines(codepage::fromAnsi(home.readFile("Leer.WOP")));
+    EXPECT_FALSE(saved.filter(QRegularExpression(QStringLiteral("^C6\\|\\|"))).isEmpty())
+        << saved.join('\n').toStdString();
+    EXPECT_TRUE(saved.filter(QRegularExpression(QStringLiteral("^C6\\|0\\|"))).isEmpty()) << saved.join('\n').toStdString();
+    EXPECT_FALSE(saved.filter(QRegularExpression(QStringLiteral("^N2\\|3\\|"))).isEmpty()) << saved.join('\n').toStdString();
+}
+
 // An import definition a script names is read only where every user who
 // could have written the script could read it, and the list the definition
 // names only where every user who could have written the script or the

@@ -95,6 +95,50 @@ TEST_F(BookingFailureTest, ATableThatCannotBeWrittenFailsTheBookingAndBooksNothi
     EXPECT_NE(home.readFile("Platten.DAT"), tablesBefore["Platten.DAT"]);
 }
 
+// The booking writes the boards, then the remnants cannot be written (a
+// disk error), and the boards cannot be written back either (the disk full
+// by then): the
+// booking is in the board table and cannot be taken out. The message says
+// the stock was booked only in part and names the table the booking could
+// not be taken out of; the next run, with the disk free, finishes the
+// booking - the boards as the booking wrote them, booked once, the order
+// marked.
+TEST_F(BookingFailureTest, ABookingThatCannotBeTakenBackNamesTheTableItCannotWrite)
+{
+    home.writeFile("v.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nVERBUCHEN\r\n")));
+    QByteArray boardsBooked;
+    atomicfile::setSwappedHook([&](const QString& target) {
+        if (target.endsWith(QLatin1String("/Platten.DAT")) && boardsBooked.isEmpty())
+            boardsBooked = home.readFile("Platten.DAT");
+    });
+    atomicfile::setSyncFault([](const QString& path) { return path.endsWith(QLatin1String("/Rest.DAT")); });
+    atomicfile::setWriteFault([&](const QString& path) {
+        return !boardsBooked.isEmpty() && path.endsWith(QLatin1String("Platten.DAT"));
+    });
+    EXPECT_FALSE(RunBatchScript(home.file("v.bat")));
+    atomicfile::setWriteFault({});
+    atomicfile::setSyncFault({});
+    atomicfile::setSwappedHook({});
+    EXPECT_EQ(BatchExitCode(), 1);
+    ASSERT_FALSE(boardsBooked.isEmpty());
+    EXPECT_EQ(home.readFile("Platten.DAT"), boardsBooked);
+    EXPECT_FALSE(booked(home.readFile("Kueche.WOP")));
+    const QString err = codepage::fromAnsi(home.readFile("Kueche.ERR"));
+    EXPECT_TRUE(err.contains(QStringLiteral("Der Lagerbestand wurde nur zum Teil verbucht: die Buchung kann aus "
+                                            "Platten.DAT nicht wieder herausgenommen werden, die Tabelle kann nicht "
+                                            "geschrieben werden.")) &&
+                err.contains(QStringLiteral("Kein Speicherplatz")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("()"))) << err.toStdString();
+    EXPECT_EQ(QDir(home.path()).entryList({"Buchung-*"}).size(), 1);
+    // The next run finishes it, once.
+    EXPECT_TRUE(RunBatchScript(home.file("v.bat"))) << log().toStdString();
+    EXPECT_TRUE(booked(home.readFile("Kueche.WOP")));
+    EXPECT_EQ(home.readFile("Platten.DAT"), boardsBooked);
+    EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore["Rest.DAT"]);
+    EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*"}).isEmpty());
+}
+
 // The tables the end of a run saves: one that cannot be saved fails the
 // run with its reason.
 TEST_F(BookingFailureTest, AMasterTableThatCannotBeSavedAtTheEndFailsTheRun)

@@ -74,7 +74,7 @@ TEST_F(HelpProgramsTest, HelpFileLinesBecomeMenuItems)
     EXPECT_EQ(none[0].caption, "Online-Hilfe.txt nicht vorhanden!");
     ASSERT_TRUE(home.writeFile("Online-Hilfe.txt", "Handbuch=" + home.file("h.pdf").toUtf8() + "\r\n"));
     EXPECT_EQ(HelpMenuEntries(home.path()).value(0).caption, "Handbuch");
-    OpenHelpTarget(QString()); // an item without a target does nothing
+    OpenHelpTarget(HelpMenuEntry{}); // an item without a target does nothing
     EXPECT_TRUE(seam->asked().isEmpty());
 }
 
@@ -82,9 +82,9 @@ TEST_F(HelpProgramsTest, RunAndWaitGivesTheExitCodeAndPassesLongArgumentsWhole)
 {
     const QString prog = script("prog", QString("printf '%s' \"$1\" > '%1'\nexit 3").arg(home.file("arg")));
     const QString longArg = "/Status=" + QString(3000, QChar('x')) + " mit Leerzeichen";
-    EXPECT_EQ(RunAndWait(prog, {longArg}, home.path()), 3);
+    EXPECT_EQ(RunAndWait(namegate::Named::own(prog), {longArg}, home.path()), 3);
     EXPECT_EQ(QString::fromUtf8(home.readFile("arg")), longArg);
-    EXPECT_EQ(RunAndWait(home.file("fehlt"), {}, home.path()), 2);
+    EXPECT_EQ(RunAndWait(namegate::Named::own(home.file("fehlt")), {}, home.path()), 2);
 }
 
 TEST_F(HelpProgramsTest, OrderListStatusFollowsTheProgramsExitCode)

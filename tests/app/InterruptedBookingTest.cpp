@@ -8,6 +8,7 @@
 #include "platform/Codepage.h"
 #include "platform/ProgramState.h"
 #include "tests/support/OutsideTools.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/foundation/CommitProxy.h"
 #include "tests/support/foundation/MasterBackend.h"
@@ -57,6 +58,16 @@ protected:
         if (secondOrder)
             addSecondOrder(*home);
         EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
+        // The other user set the folder up and keeps its settings file: a
+        // database is taken only from a file no one but the running user,
+        // root and the data folder's owner may write, and each user's run
+        // writes the settings file at its end.
+        const testsupport::OtherUser other;
+        if (other.available() && GetParam() != Backend::Text) {
+            for (const QString& path : {home->path(), home->file("QUORIX.INI")})
+                EXPECT_EQ(::chown(QFile::encodeName(path).constData(), other.uid(), other.gid()), 0);
+            EXPECT_TRUE(testsupport::chmodPath(home->file("QUORIX.INI"), 0644));
+        }
         return home;
     }
 
@@ -887,14 +898,18 @@ TEST_P(InterruptedBookingTest, AfterACommitWithoutAnAnswerTheRunGoesOnWithTheDat
     EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
 }
 
-// A record of the kitchen order that cannot be trusted - whole with the ID
-// inside changed to the one the database holds for the second order's
-// booking, or cut in half and named with that ID - is decided by what the
-// database holds for the kitchen order: its booking committed before the
-// kill is finished from the database (the order marked, the stock booked
-// once), one that never committed leaves nothing to do, and the run books
-// the order once. Either way the run ends well and nothing is booked twice.
-TEST_P(InterruptedBookingTest, ARecordThatCannotBeTrustedIsDecidedByTheBookingsOfItsOrder)
+// A record of the kitchen order that cannot be trusted is decided by the
+// database - by the rows of the IDs it may stand for, and by the bookings of
+// the order it names - never by what it says of its order alone. Whole with
+// the ID inside changed to the one the database holds for the second
+// order's booking, or cut in half and named with that ID; or with the ID
+// still the kitchen's and every "Kueche.WOP" in it replaced by the second
+// order's name (the second order booked and marked before), whole or cut:
+// the kitchen's booking committed before the kill is finished from the
+// database's row of it (the kitchen order marked, its stock booked once),
+// one that never committed leaves nothing to do, and the run books the
+// order once. Either way the run ends well and nothing is booked twice.
+TEST_P(InterruptedBookingTest, ARecordThatCannotBeTrustedIsDecidedByTheDatabase)
 {
     if (GetParam() == Backend::Text)
         GTEST_SKIP() << "a database's booking IDs";
@@ -915,10 +930,16 @@ TEST_P(InterruptedBookingTest, ARecordThatCannotBeTrustedIsDecidedByTheBookingsO
     struct Case {
         const char* name;
         int killAt;   // 1: the record is written, nothing committed; 2: committed, the order not yet marked
-        bool cut;     // cut in half and named with the second order's ID; else whole with that ID inside
+        bool cut;     // cut in half (and named with the second order's ID); else whole
+        bool order;   // the second order named in it instead of the kitchen's; else the second order's ID inside
     };
-    for (const Case& c : {Case{"committed, ID inside changed", 2, false}, Case{"committed, cut and renamed", 2, true},
-                          Case{"uncommitted, ID inside changed", 1, false}, Case{"uncommitted, cut and renamed", 1, true}}) {
+    for (const Case& c : {Case{"committed, ID inside changed", 2, false, false},
+                          Case{"committed, cut and renamed", 2, true, false},
+                          Case{"uncommitted, ID inside changed", 1, false, false},
+                          Case{"uncommitted, cut and renamed", 1, true, false},
+                          Case{"committed, the other order named", 2, false, true},
+                          Case{"committed, cut, the other order named", 2, true, true},
+                          Case{"uncommitted, the other order named", 1, false, true}}) {
         SCOPED_TRACE(c.name);
         const auto home = freshFolder();
         addSecondOrder(*home);
@@ -934,10 +955,19 @@ TEST_P(InterruptedBookingTest, ARecordThatCannotBeTrustedIsDecidedByTheBookingsO
         ASSERT_TRUE(state(*home, orders).startsWith(QStringLiteral("Kueche.WOP nicht verbucht\n")));
         QJsonObject record = QJsonDocument::fromJson(home->readFile(left[0])).object();
         ASSERT_FALSE(record.isEmpty());
-        record[QStringLiteral("id")] = other;
-        QByteArray bytes = QJsonDocument(record).toJson();
+        QByteArray bytes;
+        if (c.order) {
+            bytes = home->readFile(left[0]);
+            ASSERT_TRUE(bytes.contains("Kueche.WOP"));
+            bytes.replace("Kueche.WOP", "Zweiter.WOP");
+        } else {
+            record[QStringLiteral("id")] = other;
+            bytes = QJsonDocument(record).toJson();
+        }
         QString planted = left[0];
-        if (c.cut) {
+        if (c.cut && c.order) {
+            bytes = bytes.left(bytes.size() / 2);
+        } else if (c.cut) {
             bytes = bytes.left(bytes.size() / 2);
             ASSERT_TRUE(QFile::remove(home->file(left[0])));
             planted = QStringLiteral("Buchung-%1.JNL").arg(other);
@@ -992,14 +1022,31 @@ BookedBoard bookedBoard(const QStringList& before, const QStringList& after)
     return {};
 }
 
+// The keys of every board whose first size's stock the booking changes.
+QStringList bookedBoardKeys(const QStringList& before, const QStringList& after)
+{
+    QStringList keys;
+    for (const QString& line : before) {
+        const QStringList was = line.split(QLatin1Char('|'));
+        const QStringList now = recordOf(after, was.value(0));
+        if (!now.isEmpty() && was.value(14) != now.value(14))
+            keys << was.value(0);
+    }
+    return keys;
+}
+
 // What another program does to the board table and saves (by renaming its
-// file into place), as a delivery booked in, a changed supplier, a board
-// added or a board's record removed.
-enum class Edit { Stock, OtherField, Added, Deleted };
+// file into place), as a delivery booked in, a delivery that brings the
+// booked board back to the stock the booking read (exactly the booked
+// amount), a delivery onto every board the booking takes, a changed
+// supplier, a board added or a board's record removed.
+enum class Edit { Stock, BackToRead, EveryStock, OtherField, Added, Deleted };
 const char* editName(Edit e)
 {
     switch (e) {
     case Edit::Stock: return "stock of the booked board";
+    case Edit::BackToRead: return "the booked board back to the stock read";
+    case Edit::EveryStock: return "stock of every booked board";
     case Edit::OtherField: return "supplier of the booked board";
     case Edit::Added: return "a board added";
     case Edit::Deleted: return "the booked board's record deleted";
@@ -1009,17 +1056,21 @@ const char* editName(Edit e)
 const int kDelivery = 4;
 const QString kAdded = QStringLiteral("NEU 18 TEST|2800|2070|18|10|4,4|N|2800|2070|||9,00|12,0|NEU18|7|2|");
 
-void editOutside(const testsupport::ProgramHome& home, Edit edit, const QString& key)
+void editOutside(const testsupport::ProgramHome& home, Edit edit, const BookedBoard& board, const QStringList& every)
 {
     QStringList lines = tableLines(home, "Platten.DAT");
     QStringList out;
     for (const QString& line : lines) {
         QStringList f = line.split(QLatin1Char('|'));
-        if (f.value(0) == key) {
+        if (edit == Edit::EveryStock && every.contains(f.value(0)))
+            f[14] = QString::number(f[14].toInt() + kDelivery);
+        if (f.value(0) == board.key) {
             if (edit == Edit::Deleted)
                 continue;
             if (edit == Edit::Stock)
                 f[14] = QString::number(f[14].toInt() + kDelivery);
+            if (edit == Edit::BackToRead)
+                f[14] = QString::number(board.read);
             if (edit == Edit::OtherField)
                 f[44] = QStringLiteral("Holz Meier");
         }
@@ -1034,14 +1085,14 @@ void editOutside(const testsupport::ProgramHome& home, Edit edit, const QString&
               0);
 }
 
-// A state without the booked board and the board the edit adds: what the
-// booking alone decides.
-QString withoutBoard(const QString& state, const QString& key)
+// A state without the boards the edit changed and the board it adds: what
+// the booking alone decides.
+QString withoutBoard(const QString& state, const QStringList& keys)
 {
     QStringList lines = state.split(QLatin1Char('\n'));
     lines.removeIf([&](const QString& l) {
         const QString first = l.section(QLatin1Char('|'), 0, 0);
-        return first == key || first == kAdded.section(QLatin1Char('|'), 0, 0);
+        return keys.contains(first) || first == kAdded.section(QLatin1Char('|'), 0, 0);
     });
     return lines.join(QLatin1Char('\n'));
 }
@@ -1071,6 +1122,7 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
 {
     QString reference;
     BookedBoard board;
+    QStringList boards; // every board the booking takes stock of
     {
         const auto home = sharedFolder();
         const QStringList before = tableLines(*home, "Platten.DAT");
@@ -1079,8 +1131,10 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
         ASSERT_EQ(code, 0) << logOf(*home);
         reference = byRecords(state(*home));
         board = bookedBoard(before, tableLines(*home, "Platten.DAT"));
+        boards = bookedBoardKeys(before, tableLines(*home, "Platten.DAT"));
         ASSERT_FALSE(board.key.isEmpty());
         ASSERT_NE(board.read, board.booked);
+        ASSERT_GE(boards.size(), 2) << "the kitchen takes boards of two materials at least";
     }
     const auto stockNow = [&](const testsupport::ProgramHome& home) {
         const QStringList r = recordOf(tableLines(home, "Platten.DAT"), board.key);
@@ -1129,19 +1183,25 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
                     swapBegan = swapBegan || (record.contains("\ndatei Platten.DAT ") && record.contains("\nvor") &&
                                               record.contains("\ntausch Platten.DAT"));
                 }
-                editOutside(*home, round.edit, board.key);
+                editOutside(*home, round.edit, board, boards);
                 int code = -1;
                 ASSERT_FALSE(runBooking(*home, 0, &code, user));
                 const QString now = byRecords(state(*home));
-                // Every record but the board as the booking alone leaves it,
-                // and the order marked.
-                EXPECT_EQ(withoutBoard(now, board.key).toStdString(), withoutBoard(reference, board.key).toStdString())
+                // Every record but the boards the edit changed as the booking
+                // alone leaves it, and the order marked.
+                const QStringList edited = round.edit == Edit::EveryStock ? boards : QStringList{board.key};
+                EXPECT_EQ(withoutBoard(now, edited).toStdString(), withoutBoard(reference, edited).toStdString())
                     << logOf(*home);
                 EXPECT_TRUE(now.startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
-                const bool mustHold = !markedAtKill && recordLeft && atEdit == board.booked &&
-                                      (round.edit == Edit::Stock || round.edit == Edit::Deleted);
+                // The program cannot tell where the save holds nothing to
+                // tell by: every board of the booking changed while they held
+                // the booked stock, or the booked board removed from a save
+                // without the booking (it cannot take the booking).
+                const bool pending = !markedAtKill && recordLeft;
+                const bool mustHold = pending && ((round.edit == Edit::EveryStock && atEdit == board.booked) ||
+                                                  (round.edit == Edit::Deleted && atEdit == board.read));
                 const bool mayHold =
-                    mustHold || (!markedAtKill && recordLeft && (round.edit == Edit::Deleted || swapBegan));
+                    mustHold || (pending && (round.edit == Edit::Deleted || (round.edit == Edit::EveryStock && swapBegan)));
                 const QStringList aside =
                     QDir(home->path()).entryList({QStringLiteral("Buchung-*.JNL.pruefen")}, QDir::Files);
                 // A run fails where it holds the order - and, with the board's
@@ -1151,9 +1211,12 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
                     EXPECT_EQ(code, failsAnyway) << logOf(*home);
                     EXPECT_FALSE(codepage::fromAnsi(home->readFile("Kueche.ERR")).contains(QStringLiteral("Buchung")));
                     EXPECT_FALSE(mustHold) << "the program cannot know, yet it decided: " << logOf(*home);
-                    const int expected = round.edit == Edit::Deleted ? -1
-                                         : round.edit == Edit::Stock ? board.booked + kDelivery
-                                                                     : board.booked;
+                    // A delivery of exactly the booked amount onto the booked
+                    // board is kept: the booking is not taken again.
+                    const int expected = round.edit == Edit::Deleted                                   ? -1
+                                         : round.edit == Edit::Stock || round.edit == Edit::EveryStock ? board.booked + kDelivery
+                                         : round.edit == Edit::BackToRead && atEdit == board.booked     ? board.read
+                                                                                                        : board.booked;
                     EXPECT_EQ(stockNow(*home), expected) << logOf(*home);
                     const QStringList lines = tableLines(*home, "Platten.DAT");
                     if (round.edit == Edit::OtherField) {
@@ -1212,7 +1275,7 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
         SCOPED_TRACE(std::string(round.seam) + ", " + editName(round.edit));
         EXPECT_GE(steps, 4);
         EXPECT_GT(finished, 0);
-        if (round.edit == Edit::Stock || round.edit == Edit::Deleted)
+        if (round.edit == Edit::EveryStock || round.edit == Edit::Deleted)
             EXPECT_GT(held, 0);
         else
             EXPECT_EQ(held, 0);
@@ -1220,29 +1283,32 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
 }
 
 // A booking killed at any of its writes and at any step of the sets that
-// replace its tables, then another program saves the board table with one
-// booked board changed: its stock (a delivery of 4), its supplier, a board
-// added, or the booked board's record deleted; then a run of the same user
-// or of another one. Compared with what the bookings and the edit should
-// have left:
+// replace its tables, then another program saves the board table with
+// booked boards changed: one board's stock (a delivery of 4), that board
+// brought back to the stock the booking read (a delivery of exactly the
+// booked amount), a delivery of 4 onto every board the booking takes, its
+// supplier, a board added, or the booked board's record deleted; then a run
+// of the same user or of another one. The save is judged as a whole by the
+// booking's boards in it. Compared with what the bookings and the edit
+// should have left:
 //   - a run that ends with exit code 0 leaves every record as the booking
 //     and the edit together make it (the delivery added to the booked
-//     stock, never the stock taken twice), the order marked, nothing behind;
-//   - where the program cannot tell whether the booking is in the board's
-//     stock - the killed run's file had stood at the name and the board held
-//     the booked stock when it was changed or removed; or the kill came
-//     within the swap of the board table, where a file of the booking may
-//     have stood at the name for a moment - the run fails
+//     stock, never the stock taken twice, a delivery of exactly the booked
+//     amount kept), the order marked, nothing behind;
+//   - where the program cannot tell whether the booking is in the boards'
+//     stock - every board of the booking changed while a file of the
+//     booking may have stood at the name, or the booked board removed from
+//     a save without the booking - the run fails
 //     (exit 1, the error file naming the board and the record set aside),
 //     the order stays marked, the rest of the booking is in, and the board
 //     is as the other program left it; every later run fails the same way
 //     until the user removes the record, and then nothing is booked again.
-// A change of another field, a board added, or a kill before the booking's
-// file stood at the name never holds the order. The run after each kill is
-// one user's or the other's in turn.
+// Any other edit never holds the order. The run after each kill is one
+// user's or the other's in turn.
 TEST_P(TextTablesOfTwoUsers, AnEditAfterAKillAtAnyWriteOfTheBookingIsDecidedRecordByRecord)
 {
-    editRounds("QUORIX_KILL_AT_BOOKING_STEP", {Edit::Stock, Edit::OtherField, Edit::Added, Edit::Deleted}, 1);
+    editRounds("QUORIX_KILL_AT_BOOKING_STEP",
+               {Edit::Stock, Edit::BackToRead, Edit::EveryStock, Edit::OtherField, Edit::Added, Edit::Deleted}, 1);
 }
 
 // The same with kills at the steps of the sets that replace the tables
@@ -1252,8 +1318,9 @@ TEST_P(TextTablesOfTwoUsers, AnEditAfterAKillAtAnyStepOfTheTablesSwitchIsDecided
 {
     const bool all = qEnvironmentVariable("QUORIX_ALL_KILL_ROUNDS") == QLatin1String("1");
     editRounds("QUORIX_FILESET_KILL_STEP",
-               all ? std::vector<Edit>{Edit::Stock, Edit::OtherField, Edit::Added, Edit::Deleted}
-                   : std::vector<Edit>{Edit::Stock, Edit::Deleted},
+               all ? std::vector<Edit>{Edit::Stock, Edit::BackToRead, Edit::EveryStock, Edit::OtherField, Edit::Added,
+                                       Edit::Deleted}
+                   : std::vector<Edit>{Edit::BackToRead, Edit::EveryStock, Edit::Deleted},
                3);
 }
 
@@ -1478,11 +1545,93 @@ TEST_P(TextTablesOfTwoUsers, AnotherUsersBookingInAStickyFolderIsRefusedBeforeAn
     EXPECT_TRUE(held) << "no kill left the owner's booking to finish";
 }
 
+// Owner, group and rights of each of the files `names` of the folder.
+QString ownersOf(const testsupport::ProgramHome& home, const QStringList& names)
+{
+    QString out;
+    for (const QString& name : names) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(home.file(name)).constData(), &st) != 0)
+            out += name + QStringLiteral(" fehlt\n");
+        else
+            out += QStringLiteral("%1 %2:%3 %4\n").arg(name).arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8);
+    }
+    return out;
+}
+
+// In a sticky folder whose tables, orders and settings file another user
+// owns, root's booking replaces them as they were: each keeps its owner,
+// group and rights - after a whole run, and after a run killed at any
+// write of the booking or step of its table switches and run again by
+// root. The other user then books his own order there.
+TEST_P(TextTablesOfTwoUsers, RootsBookingInAStickyFolderLeavesTheOtherUsersFilesHis)
+{
+    // A sticky folder set up by the other user: his tables, orders,
+    // settings file and log, each open to every user (0666), and a script
+    // of his own; root's script is root's.
+    const auto stickyFolder = [&] {
+        auto home = sharedFolder(true);
+        EXPECT_TRUE(home->writeFile("QUORIX.LOG", QByteArray()));
+        EXPECT_TRUE(testsupport::OtherUser::share(home->path()));
+        for (const QString& name : QDir(home->path()).entryList(QDir::Files)) {
+            const bool roots = name == QLatin1String("v.bat");
+            EXPECT_EQ(::chown(QFile::encodeName(home->file(name)).constData(), roots ? 0 : other.uid(),
+                              roots ? 0 : other.gid()),
+                      0);
+        }
+        for (const char* script : {"v.bat", "w.bat"})
+            EXPECT_EQ(::chmod(QFile::encodeName(home->file(script)).constData(), 0644), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(home->path()).constData(), 01777), 0);
+        return home;
+    };
+    QString owners;
+    QStringList names;
+    {
+        const auto home = stickyFolder();
+        ASSERT_FALSE(HasFailure());
+        names = QDir(home->path()).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("v.bat"));
+        owners = ownersOf(*home, names);
+        ASSERT_TRUE(owners.contains(QStringLiteral("Platten.DAT %1:%2 666\n").arg(other.uid()).arg(other.gid())))
+            << owners.toStdString();
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", 022));
+        ASSERT_EQ(code, 0) << logOf(*home);
+        ASSERT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n")));
+        EXPECT_EQ(ownersOf(*home, names).toStdString(), owners.toStdString());
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 022, QStringLiteral("w.bat")));
+        EXPECT_EQ(code, 0) << "the other user's run: " << logOf(*home);
+        EXPECT_TRUE(state(*home, {QStringLiteral("Zweiter.WOP")}).startsWith(QStringLiteral("Zweiter.WOP verbucht\n")));
+    }
+    for (const char* seam : {"QUORIX_KILL_AT_BOOKING_STEP", "QUORIX_FILESET_KILL_STEP"}) {
+        int steps = 0;
+        for (int killAt = 1; killAt < 80; ++killAt) {
+            SCOPED_TRACE(std::string(seam) + " " + std::to_string(killAt));
+            const auto home = stickyFolder();
+            ASSERT_FALSE(HasFailure());
+            if (!runBooking(*home, killAt, nullptr, nullptr, seam, 022))
+                break;
+            steps = killAt;
+            int code = -1;
+            ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, seam, 022));
+            EXPECT_EQ(code, 0) << "root's run again: " << logOf(*home);
+            EXPECT_TRUE(state(*home).startsWith(QStringLiteral("Kueche.WOP verbucht\n"))) << logOf(*home);
+            EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+            EXPECT_EQ(ownersOf(*home, names).toStdString(), owners.toStdString()) << logOf(*home);
+            ASSERT_FALSE(runBooking(*home, 0, &code, &other, seam, 077, QStringLiteral("w.bat")));
+            EXPECT_EQ(code, 0) << "the other user's run: " << logOf(*home);
+            EXPECT_TRUE(state(*home, {QStringLiteral("Zweiter.WOP")}).startsWith(QStringLiteral("Zweiter.WOP verbucht\n")))
+                << logOf(*home);
+        }
+        EXPECT_GE(steps, 4) << seam;
+    }
+}
+
 // ---- another order's run beside a held order --------------------------------------
 
 // The kitchen's booking is killed once its board table holds the booking and
-// before the order is marked, then another program books a delivery of the
-// booked board (the stock is neither as read nor as booked): the next run
+// before the order is marked, then another program books a delivery onto
+// every board it took (nothing holds the stock read or booked): the next run
 // holds the kitchen order. While its record lies there, runs of the second
 // order book that order: the line "VERBUCHEN" says "[OK]", and the held
 // kitchen order is named once in the run's error file as a note of the run,
@@ -1494,6 +1643,7 @@ TEST_P(InterruptedBookingTest, AnotherOrdersBookingBesideAHeldOrderIsReportedAsB
         GTEST_SKIP() << "text tables only";
     ASSERT_FALSE(testsupport::OptimisedDemoOrder().isEmpty());
     BookedBoard board;
+    QStringList boards;
     {
         const auto home = freshFolder();
         const QStringList before = tableLines(*home, "Platten.DAT");
@@ -1501,6 +1651,7 @@ TEST_P(InterruptedBookingTest, AnotherOrdersBookingBesideAHeldOrderIsReportedAsB
         ASSERT_FALSE(runBooking(*home, 0, &code));
         ASSERT_EQ(code, 0) << logOf(*home);
         board = bookedBoard(before, tableLines(*home, "Platten.DAT"));
+        boards = bookedBoardKeys(before, tableLines(*home, "Platten.DAT"));
         ASSERT_FALSE(board.key.isEmpty());
     }
     bool tried = false;
@@ -1513,7 +1664,7 @@ TEST_P(InterruptedBookingTest, AnotherOrdersBookingBesideAHeldOrderIsReportedAsB
         const QStringList killed = tableLines(*home, "Platten.DAT");
         if (records(*home).isEmpty() || recordOf(killed, board.key).value(14).toInt() != board.booked)
             continue;
-        editOutside(*home, Edit::Stock, board.key);
+        editOutside(*home, Edit::EveryStock, board, boards);
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(run == 0 ? "the run that finds the killed booking" : "a later run");
             QFile::remove(home->file("QUORIX.LOG"));
@@ -1657,6 +1808,55 @@ TEST_P(InterruptedBookingTest, ABookingCutOffIsFinishedAsItsOwnOrderWhenTheNextL
     EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
     EXPECT_TRUE(asideTold) << "no kill left the booking for the next list's run to finish";
 
+    // The next list's run is another user's, with files private to him
+    // (umask 077): he finishes the first booking on its own as well, or,
+    // where he may not, holds it and books nothing - and the first user's
+    // next run ends both jobs. Never a list booked twice or into the other
+    // order.
+    const testsupport::OtherUser other;
+    if (!other.available())
+        std::cout << "[  SKIPPED ] another user: " << other.skipReason().toStdString() << "\n";
+    for (int killAt = 1; other.available() && killAt < 30; ++killAt) {
+        SCOPED_TRACE("killed after write " + std::to_string(killAt) + ", the next list run by another user");
+        const auto home = sharedFolder();
+        prepareListJob(*home);
+        ASSERT_TRUE(testsupport::OtherUser::share(home->path()));
+        ASSERT_FALSE(HasFailure());
+        if (!night(*home, kFirstList, killAt, nullptr))
+            break;
+        const QString killed = state(*home, {}, true);
+        EXPECT_TRUE(home->writeFile("ablage/auftrag 1.csv", codepage::toAnsi(kNextList)));
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 077, QStringLiteral("j.bat")));
+        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        const bool otherBooked = code == 0;
+        if (otherBooked) {
+            EXPECT_EQ(state(*home, {}, true), reference) << log.toStdString();
+            EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << log.toStdString();
+        } else {
+            EXPECT_EQ(state(*home, {}, true), killed) << log.toStdString();
+        }
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("j.bat")));
+        const QString again = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        // The list the other user held back is booked now.
+        if (!otherBooked) {
+            EXPECT_EQ(code, 0) << again.toStdString();
+        }
+        EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << again.toStdString();
+        if (QFile::exists(home->file(orders.at(1)))) {
+            EXPECT_EQ(state(*home, {}, true), reference) << again.toStdString();
+            EXPECT_EQ(orderParts(*home, orders.at(1)), QStringLiteral("T1 T2 verbucht")) << again.toStdString();
+        } else {
+            // Cut off before its transaction committed: nothing of the
+            // first list was booked.
+            EXPECT_NE(GetParam(), Backend::Text) << again.toStdString();
+            EXPECT_EQ(state(*home, {}, true), nextAlone) << again.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(home->file("K1 (3).WOP")));
+        EXPECT_EQ(codepage::fromAnsi(home->readFile("archiv/auftrag 1.csv")), kNextList);
+        EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
+    }
+
     // The run that finishes the first booking on its own killed at each of
     // its writes too (the free name chosen, the order made there, its list
     // recorded, the next list's booking), then run once more: the same end,
@@ -1698,44 +1898,6 @@ TEST_P(InterruptedBookingTest, ABookingCutOffIsFinishedAsItsOwnOrderWhenTheNextL
     // The tables, the free name, the order there, the list record, the
     // record's end.
     EXPECT_GE(finishingSteps, 5);
-
-    // The next list's run is another user's, with files private to him
-    // (umask 077): he finishes the first booking on its own as well, or,
-    // where he may not, holds it and books nothing - and the first user's
-    // next run ends both jobs. Never a list booked twice or into the other
-    // order.
-    const testsupport::OtherUser other;
-    if (!other.available()) {
-        std::cout << "[  SKIPPED ] another user: " << other.skipReason().toStdString() << "\n";
-        return;
-    }
-    for (int killAt = 1; killAt < 30; ++killAt) {
-        SCOPED_TRACE("killed after write " + std::to_string(killAt) + ", the next list run by another user");
-        const auto home = sharedFolder();
-        prepareListJob(*home);
-        ASSERT_TRUE(testsupport::OtherUser::share(home->path()));
-        ASSERT_FALSE(HasFailure());
-        if (!night(*home, kFirstList, killAt, nullptr))
-            break;
-        const QString killed = state(*home, {}, true);
-        EXPECT_TRUE(home->writeFile("ablage/auftrag 1.csv", codepage::toAnsi(kNextList)));
-        int code = -1;
-        ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 077, QStringLiteral("j.bat")));
-        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
-        if (code == 0) {
-            EXPECT_EQ(state(*home, {}, true), reference) << log.toStdString();
-            EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << log.toStdString();
-        } else {
-            EXPECT_EQ(state(*home, {}, true), killed) << log.toStdString();
-        }
-        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("j.bat")));
-        const QString again = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
-        EXPECT_EQ(state(*home, {}, true), reference) << again.toStdString();
-        EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << again.toStdString();
-        EXPECT_EQ(orderParts(*home, orders.at(1)), QStringLiteral("T1 T2 verbucht")) << again.toStdString();
-        EXPECT_FALSE(QFile::exists(home->file("K1 (3).WOP")));
-        EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
-    }
 }
 
 // ---- kept versions -----------------------------------------------------------------

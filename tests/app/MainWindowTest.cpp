@@ -386,6 +386,9 @@ TEST_F(MainWindowTest, TheNotOptimisedBoxShowsWhatTheRunDoes)
     view->clearSelection();
     const auto picture = [&](int row) {
         const QModelIndex idx = g.index(g.DisplayRowOf(row) - 1, g.DisplayColOf(ColNichtOptimieren));
+        // The view lays out the rows added since, as the event loop does
+        // before the worker sees them (the window is never shown here).
+        QCoreApplication::processEvents();
         view->scrollTo(idx);
         return view->viewport()->grab(view->visualRect(idx)).toImage();
     };
@@ -726,8 +729,10 @@ TEST_F(MainWindowTest, TypingIntoAnEmptyGridStartsItsFirstRow)
         type("MDF 19");
         EXPECT_EQ(kunde->currentText(), "");
         auto& grid = static_cast<OrderGrid&>(*c.view->Model());
-        ASSERT_EQ(grid.DataRowCount(), 1);
+        // Return moved on below the row typed, into a new empty row.
+        ASSERT_EQ(grid.DataRowCount(), 2);
         EXPECT_EQ(grid.Cell(c.col, 1), "MDF 19");
+        EXPECT_TRUE(grid.IsEmptyRow(grid.DataRowAt(2)));
         EXPECT_TRUE(Order().OrderModified);
     }
 }
@@ -861,4 +866,136 @@ TEST_F(MainWindowTest, EveryHeadingOfThePartsGridStandsWhole)
     }
     EXPECT_EQ(checked, 1);
     EXPECT_EQ(Order().SG_Quorix.Column(ColNichtOptimieren + 1).width, kept);
+}
+
+// A worker types new rows below the demo order's last row ("Schubkastenauszug")
+// with the keys a grid offers: Down, Return and Tab move on into a new row,
+// Home and Shift+Tab never stop on the row number, and a key typed there goes
+// into the row's first cell. No filled row is typed over, and the saved file
+// holds every value in its column.
+TEST_F(MainWindowTest, NewRowsAreTypedBelowTheLastRowAndEveryValueInItsColumn)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    OrderFileRead(home.file("Kueche.WOP"));
+    OrderGrid& g = Order().SG_Quorix;
+    ASSERT_EQ(g.DataRowCount(), 17);
+    const QStringList lastRow = [&g] {
+        QStringList cells;
+        for (int c = 1; c < g.ColCount(); ++c)
+            cells << g.Cell(c, 17);
+        return cells;
+    }();
+    ASSERT_EQ(lastRow.first(), "Schubkastenauszug");
+    TMyGrid* parts = w.SG_QuorixView();
+    parts->setFocus();
+    g.SetCurrent(ColMaterial, 17);
+    parts->syncSelectionToView();
+    const auto press = [](int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), m);
+    };
+    const auto type = [](const QString& text) {
+        for (QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    };
+    const auto at = [parts] {
+        const QModelIndex i = parts->currentIndex();
+        return QPair<int, int>(parts->Model()->dataColOfIndex(i.column()) - 1, parts->Model()->dataRowOfIndex(i.row()));
+    };
+
+    // Down in the last row opens row 18; Home goes to the identifier, not
+    // to the row number; Tab on to the quantity and the remark.
+    press(Qt::Key_Down);
+    ASSERT_EQ(g.DataRowCount(), 18);
+    EXPECT_EQ(at(), qMakePair(int(ColMaterial), 18));
+    press(Qt::Key_Home);
+    EXPECT_EQ(at(), qMakePair(int(ColKennung), 18));
+    type("Regal");
+    press(Qt::Key_Tab);
+    type("2");
+    press(Qt::Key_Tab);
+    type("links");
+    // Return moves on too: below the last row into a new one.
+    press(Qt::Key_Return);
+    ASSERT_EQ(g.DataRowCount(), 19);
+    EXPECT_EQ(at(), qMakePair(int(ColBemerkung), 19));
+    // A key typed on the row number goes into the identifier.
+    g.SetCurrent(0, 19);
+    parts->syncSelectionToView();
+    type("Boden");
+    press(Qt::Key_Tab);
+    type("1");
+    press(Qt::Key_Return);
+    EXPECT_EQ(g.Cell(0, 19), "");
+    EXPECT_EQ(g.Cell(ColKennung, 19), "Boden");
+    EXPECT_EQ(g.Cell(ColMenge, 19), "1");
+    // Return in the empty row 20 stays there: no second empty row.
+    ASSERT_EQ(g.DataRowCount(), 20);
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    EXPECT_EQ(g.DataRowCount(), 20);
+    EXPECT_EQ(at().second, 20);
+    // Shift+Tab from the identifier goes to the last cell of the row above,
+    // Tab there into the next row's identifier (never the row number).
+    press(Qt::Key_Home);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(at().second, 19);
+    EXPECT_NE(at().first, 0);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(at(), qMakePair(int(ColKennung), 20));
+    // Tab in the last cell of a filled last row opens a new row.
+    type("Deckel");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Escape); // the quantity's editor Tab opened
+    press(Qt::Key_End);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(g.DataRowCount(), 21);
+    EXPECT_EQ(at(), qMakePair(int(ColKennung), 21));
+
+    // Row 17 is as it was; the typed rows hold their values in their columns.
+    for (int c = 1; c < g.ColCount(); ++c)
+        EXPECT_EQ(g.Cell(c, 17), lastRow.at(c - 1)) << c;
+    EXPECT_EQ(g.Cell(ColKennung, 18), "Regal");
+    EXPECT_EQ(g.Cell(ColMenge, 18), "2");
+    EXPECT_EQ(g.Cell(ColBemerkung, 18), "links");
+    EXPECT_TRUE(seam->askedTexts().filter("keine Zahl").isEmpty()) << seam->askedTexts().join('|').toStdString();
+
+    // The saved file, read back: each value in its field.
+    Order().CurrentOrderFile = home.file("Neu.WOP");
+    ASSERT_TRUE(Speichern1Click());
+    const QStringList lines = QString::fromLatin1(home.readFile("Neu.WOP")).split("\r\n");
+    const qsizetype first = lines.indexOf("|") + 1;
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(lines.at(first + 16).startsWith("Schubkastenauszug|3|Unterschrank|SCHUBKASTENAUSZUG 500|"));
+    EXPECT_TRUE(lines.at(first + 17).startsWith("Regal|2|links||")) << lines.at(first + 17).toStdString();
+    EXPECT_TRUE(lines.at(first + 18).startsWith("Boden|1|||")) << lines.at(first + 18).toStdString();
+    EXPECT_TRUE(lines.at(first + 19).startsWith("Deckel|||")) << lines.at(first + 19).toStdString();
+}
+
+// An order opened again (or another order) is shown from its first row and
+// column, whatever row the grid was scrolled to before.
+TEST_F(MainWindowTest, AnOrderOpenedIsShownFromItsFirstRow)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    w.resize(900, 500);
+    w.show();
+    OrderFileRead(home.file("Kueche.WOP"));
+    TMyGrid* parts = w.SG_QuorixView();
+    QApplication::processEvents();
+    ASSERT_GT(parts->verticalScrollBar()->maximum(), 0) << "the grid shows every row: nothing to scroll";
+    Order().SG_Quorix.SetCurrent(ColBreite, 17);
+    parts->syncSelectionToView();
+    parts->scrollTo(parts->currentIndex());
+    parts->verticalScrollBar()->setValue(parts->verticalScrollBar()->maximum());
+    parts->horizontalScrollBar()->setValue(parts->horizontalScrollBar()->maximum());
+    ASSERT_GT(parts->verticalScrollBar()->value(), 0);
+    OrderFileRead(home.file("Kueche.WOP"));
+    QApplication::processEvents();
+    EXPECT_EQ(parts->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(parts->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(parts->currentIndex().row(), 0);
+    EXPECT_EQ(parts->Model()->dataColOfIndex(parts->currentIndex().column()) - 1, int(ColKennung));
 }

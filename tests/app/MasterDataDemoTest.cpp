@@ -2,10 +2,14 @@
 // own text tables, driven as a user drives them: the mapping of the settings
 // dialog, the import button of the master-data editor.
 
+#include "app/OrderCommands.h"
 #include "app/SettingsDialogBehaviour.h"
 #include "export/Services.h"
 #include "masterdata/MasterDataImport.h"
+#include "masterdata/ImportForm.h"
+#include "masterdata/OrderImport.h"
 #include "platform/OutsideText.h"
+#include "workspace/OrderErrors.h"
 #include "foundation/Grid.h"
 #include "foundation/MasterTable.h"
 #include "masterdata/MasterDataEditor.h"
@@ -16,7 +20,9 @@
 #include "tests/support/foundation/MasterBackend.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QListWidget>
 #include <QPushButton>
@@ -220,7 +226,7 @@ TEST_F(MasterDataDemoTest, ExportedTextListReadsBackRecordForRecord)
 
     // Imported again into the cleared table: the same records.
     TMasterImportSettings s;
-    s.FileName = home.file("platten.csv");
+    s.FileName = namegate::Named::own(home.file("platten.csv"));
     s.StartRow = 2;
     s.ClearFirst = true;
     s.Unit = 2;
@@ -513,7 +519,7 @@ TEST_F(MasterDataDemoTest, TextsAListCannotHoldAreNamedWithRecordAndField)
 
         // Read back, the list gives the board as it was written.
         TMasterImportSettings s;
-        s.FileName = home.file(file);
+        s.FileName = namegate::Named::own(home.file(file));
         s.StartRow = 2;
         s.Unit = 2;
         for (int i = 0; i < fields.size(); ++i)
@@ -583,7 +589,7 @@ TEST_F(MasterDataDemoTest, NoExportedTextTurnsIntoASeparator)
 
     // Read back, each board gives its cells as written.
     TMasterImportSettings s;
-    s.FileName = home.file("zeichen.csv");
+    s.FileName = namegate::Named::own(home.file("zeichen.csv"));
     s.StartRow = 2;
     s.Unit = 2;
     for (int i = 0; i < fields.size(); ++i)
@@ -613,3 +619,94 @@ TEST_F(MasterDataDemoTest, NoExportedTextTurnsIntoASeparator)
 }
 
 } // namespace
+
+// The program's own database file is no order. "Öffnen" of it, picked or
+// typed in another case, refuses it saying why and leaves the open order,
+// its name and the window's title as they were; "Speichern unter" onto it is
+// refused the same way and the order keeps its name, so that "Speichern"
+// saves it where it was; an import of a file SQLite keeps beside it names
+// the database, never a missing file. The database stays whole.
+TEST_F(MasterDataDemoTest, TheDatabaseFileIsNeverTakenForAnOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(convertIntoSqlite());
+    const QString database = QFileInfo(home.file("Stammdaten.db3")).absoluteFilePath();
+    const QString why = QDir::toNativeSeparators(database) +
+                        " ist die Datenbank der Stammdaten, die das Programm geöffnet hat; die Datei wird nur über die "
+                        "Datenbankverbindung gelesen und geschrieben";
+    OrderGrid& g = Order().SG_Quorix;
+    const auto rowsNow = [&g] {
+        QStringList rows;
+        for (int r = 1; r < g.RowCount(); ++r)
+            rows << g.Cell(ColKennung, r) + "|" + g.Cell(ColMenge, r);
+        return rows;
+    };
+    const QStringList rows = rowsNow();
+    ASSERT_EQ(rows.size(), 17);
+    const QString name = Order().CurrentOrderFile;
+    const QString title = w->windowTitle();
+    ASSERT_TRUE(title.endsWith("Kueche.WOP")) << title.toStdString();
+
+    for (const QString& chosen : {database, home.file("stammdaten.DB3")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        seam->clearAsked();
+        seam->queueText(chosen);
+        OpenOrderCommand();
+        ASSERT_EQ(seam->asked().size(), 2) << seam->askedTexts().join('\n').toStdString();
+        const QString said = seam->askedTexts().last();
+        EXPECT_TRUE(said.startsWith("Datei " + QFileInfo(chosen).fileName() + " kann nicht geöffnet werden\r\n"))
+            << said.toStdString();
+        EXPECT_TRUE(said.endsWith(" ist die Datenbank der Stammdaten, die das Programm geöffnet hat; die Datei wird nur "
+                                  "über die Datenbankverbindung gelesen und geschrieben"))
+            << said.toStdString();
+        EXPECT_EQ(rowsNow(), rows);
+        EXPECT_EQ(Order().CurrentOrderFile, name);
+        EXPECT_EQ(w->windowTitle(), title);
+    }
+
+    // "Speichern unter" onto the database: refused; the order keeps its name.
+    seam->clearAsked();
+    seam->queueText(database);
+    BatchErrors.clear();
+    EXPECT_FALSE(SaveOrderAs());
+    // Told as a run no one answers tells it (the test's seam), else in a message.
+    const QString told = seam->askedTexts().join('\n') + BatchErrors;
+    EXPECT_TRUE(told.contains("Fehler beim Speichern von " + database) && told.contains(why)) << told.toStdString();
+    EXPECT_EQ(Order().CurrentOrderFile, name);
+    EXPECT_EQ(w->windowTitle(), title);
+    seam->clearAsked();
+    ASSERT_TRUE(home.writeFile("Kueche.WOP", "alt"));
+    EXPECT_TRUE(Speichern1Click()) << seam->askedTexts().join('\n').toStdString();
+    EXPECT_TRUE(home.readFile("Kueche.WOP").contains("US Seite|"));
+    EXPECT_TRUE(home.readFile("Stammdaten.db3").startsWith("SQLite format 3"));
+
+    // An import of the file beside the database names the database.
+    Frame().ImportFilter = BuildImportFilter(ImportTypeTable());
+    const ImportHooks kept = ImportHooksInForce();
+    const QString wal = database + "-wal";
+    ASSERT_TRUE(QFileInfo::exists(wal));
+    const QStringList pairs = Frame().ImportFilter.split('|');
+    for (const char* type : {"AO/TP-Files", "Andere Auftragsdateien", "Excel-Import", "Online (.WEB)"}) {
+        SCOPED_TRACE(type);
+        int filterIndex = 0;
+        for (int i = 0; i + 1 < pairs.size(); i += 2)
+            if (pairs.at(i) == QString::fromUtf8(type))
+                filterIndex = i / 2 + 1;
+        ASSERT_GT(filterIndex, 0);
+        ImportHooksInForce().ExecImportForm = [&](TImportForm& form) {
+            form.FullFileName = wal;
+            form.FilterIndex = filterIndex;
+            return 1;
+        };
+        seam->clearAsked();
+        RunOrderImport();
+        const QString said = seam->askedTexts().join('\n');
+        EXPECT_FALSE(said.contains("nicht vorhanden")) << said.toStdString();
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(wal) + " gehört zur Datenbank " +
+                                  QDir::toNativeSeparators(database)))
+            << said.toStdString();
+        EXPECT_EQ(rowsNow(), rows);
+    }
+    ImportHooksInForce() = kept;
+    EXPECT_TRUE(Platten->Open());
+    EXPECT_TRUE(LocateKey("MDF 19", Platten));
+}

@@ -195,7 +195,9 @@ TEST_F(OrderCommandsTest, InsertingAFileThatCannotBeOpened)
 {
     EXPECT_FALSE(InsertOrderFileRows(home.file("fehlt.WOP"), 1));
     ASSERT_EQ(dialogs->asked().size(), 1);
-    EXPECT_EQ(dialogs->asked().first().text, home.file("fehlt.WOP") + " kann nicht geöffnet werden!");
+    // The message says why.
+    EXPECT_EQ(dialogs->asked().first().text,
+              home.file("fehlt.WOP") + " kann nicht geöffnet werden!\r\nDatei oder Verzeichnis nicht gefunden");
     EXPECT_EQ(Order().SG_Quorix.RowCount(), 1);
 }
 

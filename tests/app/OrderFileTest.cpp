@@ -474,8 +474,9 @@ TEST_F(OrderFileTest, UnreadableFileDoesNotKeepItsName)
 }
 
 // A file that is no order - an import definition, a list, a binary file,
-// an empty file - is refused by name: the order stays empty and without the
-// file's name, so no save writes over that file as if it were this order.
+// an empty file - is refused by name: the open order stays as it was, but
+// never with the refused file's name (the file read before and now no
+// order), so no save writes over that file as if it were this order.
 // An order file of another program's writing (LF line ends, no notes) is
 // one.
 TEST_F(OrderFileTest, AFileThatIsNoOrderIsRefusedByName)
@@ -501,6 +502,7 @@ TEST_F(OrderFileTest, AFileThatIsNoOrderIsRefusedByName)
         EXPECT_EQ(OrderFileRefusal(c.bytes), QString::fromUtf8(c.reason));
         ASSERT_TRUE(home.writeFile("X.WOP", c.bytes));
         dialogs->clearAsked();
+        const int rowsBefore = Order().SG_Quorix.RowCount();
         OrderFileRead(home.file("X.WOP"));
         if (*c.reason) {
             ASSERT_EQ(dialogs->asked().size(), 1);
@@ -508,7 +510,7 @@ TEST_F(OrderFileTest, AFileThatIsNoOrderIsRefusedByName)
                       "Datei X.WOP ist keine Auftragsdatei und wird nicht geöffnet:\r\n" + QString::fromUtf8(c.reason));
             EXPECT_EQ(Order().CurrentOrderFile, "");
             EXPECT_FALSE(Order().OrderFileOpen);
-            EXPECT_EQ(Order().SG_Quorix.RowCount(), 1);
+            EXPECT_EQ(Order().SG_Quorix.RowCount(), rowsBefore);
         } else {
             EXPECT_TRUE(dialogs->asked().isEmpty());
             EXPECT_TRUE(Order().OrderFileOpen);

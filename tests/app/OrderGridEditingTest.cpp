@@ -600,7 +600,11 @@ TEST_F(GridViewEditingTest, TypedRowWithMaterialLookupAndEdgeCodes)
     EXPECT_EQ(edges(1), (QStringList{"Uml", "Uml", "", ""}));
     EXPECT_TRUE(Order().OrderModified);
 
-    // Ctrl+Enter in the editor appends a copy of the row.
+    // Return moved on into an empty row below the typed one; without it the
+    // typed row is the last, and Ctrl+Enter there appends a copy of it.
+    ASSERT_EQ(g().DataRowCount(), 2);
+    ASSERT_TRUE(g().IsEmptyRow(2));
+    g().SetRowCount(2);
     e = edit(ColMenge, 1);
     ASSERT_NE(e, nullptr);
     type(e, "4");

@@ -194,23 +194,25 @@ protected:
             return;
         }
     }
-    // The first size's stock of the board `key` in the file, -1 without it.
-    int boardStock(const QString& key) const
+    // The first size's stock of the board `key` in the file, -1 without it;
+    // of another table's record by its stock column (1-based).
+    int boardStock(const QString& key, const char* file = "Platten.DAT", int column = 15) const
     {
-        for (const QString& line : fileLines("Platten.DAT"))
+        for (const QString& line : fileLines(file))
             if (line.section(QLatin1Char('|'), 0, 0) == key)
-                return line.section(QLatin1Char('|'), 14, 14).toInt();
+                return line.section(QLatin1Char('|'), column - 1, column - 1).toInt();
         return -1;
     }
-    // The board table with the first size's stock of the board `key` set
-    // to stock(what it is).
-    QStringList boardsWithStock(const QString& key, const std::function<int(int)>& stock) const
+    // The board table with the first size's stock of the boards `keys` set
+    // to stock(what it is); another table by its stock column (1-based).
+    QStringList boardsWithStock(const QStringList& keys, const std::function<int(int)>& stock,
+                                const char* file = "Platten.DAT", int column = 15) const
     {
         QStringList lines;
-        for (const QString& line : fileLines("Platten.DAT")) {
+        for (const QString& line : fileLines(file)) {
             QStringList f = line.split(QLatin1Char('|'));
-            if (f[0] == key)
-                f[14] = QString::number(stock(f[14].toInt()));
+            if (keys.contains(f[0]))
+                f[column - 1] = QString::number(stock(f[column - 1].toInt()));
             lines << f.join(QLatin1Char('|'));
         }
         return lines;
@@ -257,6 +259,38 @@ protected:
         qunsetenv("QUORIX_FILESET_KILL_STEP");
         return p;
     }
+    // What the kitchen's booking alone does to the demo's tables - booked by
+    // a batch run of the real program, or `inWindow` by the window - which
+    // are laid anew afterwards: the boards' and bars' stock it leaves, the
+    // boards' stock read, and a board whose first size it takes.
+    struct BookedAlone {
+        QMap<QString, QStringList> boards, bars, boardsRead;
+        QString board;
+        int read() const { return boardsRead.value(board).first().toInt(); }
+        int booked() const { return boards.value(board).first().toInt(); }
+    };
+    void kitchenBookedAlone(BookedAlone& alone, bool inWindow)
+    {
+        if (inWindow) {
+            optimiseKitchenInWindow();
+            ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+        } else {
+            finish(startBatch(QStringLiteral("k.bat"), QStringLiteral("Kueche.WOP")));
+        }
+        alone.boards = stockByRecord("Platten.DAT", BoardSlots());
+        alone.bars = stockByRecord("Stangen.DAT", BarSlots());
+        if (inWindow)
+            endWindow();
+        demoTablesAgain();
+        alone.boardsRead = stockByRecord("Platten.DAT", BoardSlots());
+        // One named in plain letters: another program gets its name as an
+        // argument, and the table holds it in Windows-1252.
+        for (auto it = alone.boardsRead.begin(); it != alone.boardsRead.end() && alone.board.isEmpty(); ++it)
+            if (alone.boards.value(it.key()).first() != it.value().first() &&
+                std::all_of(it.key().begin(), it.key().end(), [](QChar c) { return c.unicode() < 128; }))
+                alone.board = it.key();
+        ASSERT_FALSE(alone.board.isEmpty());
+    }
     // The board table as another program saves it: a field of every board
     // changed and 5 boards more in its first size.
     QStringList boardsEditedElsewhere() const
@@ -286,19 +320,22 @@ protected:
     static constexpr int kSupplier = 45; // "Lieferant"
     // Another program (a real second process that takes no lock): reads the
     // table, changes every record's supplier (and with `stockOf`, the first
-    // stock of that record to 999), saves - by renaming its file into place,
-    // or `inPlace` by writing into the file.
-    static void otherSaves(const QString& target, bool inPlace, const QString& stockOf = {})
+    // stock of that record to `stock`), saves - by renaming its file into
+    // place, or `inPlace` by writing into the file.
+    // With `mark`, the supplier of every record says it ("Holz Meier 3"),
+    // so that each save differs from the one before.
+    static void otherSaves(const QString& target, bool inPlace, const QString& stockOf = {}, int stock = 999,
+                           const QString& mark = {})
     {
         const QString edit = QStringLiteral(
-            "awk -F'|' -v OFS='|' -v ORS='\\r\\n' -v key=\"$3\" '{ sub(/\\r$/, \"\"); if (NF > 1) { $%1 = \"Holz Meier\"; "
-            "if ($1 == key) $15 = 999 } print }' \"$1\" > \"$1.ed\" && ")
+            "awk -F'|' -v OFS='|' -v ORS='\\r\\n' -v key=\"$3\" -v stock=\"$4\" -v mark=\"$5\" '{ sub(/\\r$/, \"\"); "
+            "if (NF > 1) { $%1 = \"Holz Meier\" mark; if ($1 == key) $15 = stock } print }' \"$1\" > \"$1.ed\" && ")
                                  .arg(kSupplier) +
                              (inPlace ? QStringLiteral("cat \"$1.ed\" > \"$1\" && rm \"$1.ed\"")
                                       : QStringLiteral("mv \"$1.ed\" \"$1\""));
         ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
                                     {QStringLiteral("-c"), edit, QStringLiteral("editor"), target, QStringLiteral("x"),
-                                     stockOf}),
+                                     stockOf, QString::number(stock), mark}),
                   0);
     }
     static QByteArray tableBytes(const QStringList& lines)
@@ -474,38 +511,51 @@ TEST_F(SharedFolderBookingTest, ABatchReadsItsTablesAfterFinishingAnInterruptedB
 }
 
 // A batch booking killed once its board table was written and before its
-// order was saved, then another program books a delivery of 4 onto a booked
-// board: a window that starts on the folder cannot tell whether that
-// board's stock holds the booking. It says so as an error, naming the board
-// and the record set aside; the order is saved as booked (the rest of the
+// order was saved, then another program books a delivery of 4 onto every
+// board the booking took: a window that starts on the folder cannot tell
+// whether those boards' stock holds the booking - no board of the booking
+// shows the stock read or the stock booked. It says so as an error, naming
+// the boards and the record set aside, once: not again when it books
+// another order beside it. The order is saved as booked (the rest of the
 // booking is in, bars booked once) and it is not returned while the record
-// lies there. The board keeps the other program's stock.
+// lies there. The boards keep the other program's stock.
 TEST_F(SharedFolderBookingTest, AWindowThatCannotTellWhetherAKilledBookingIsInAStockHoldsTheOrder)
 {
     QMap<QString, int> booked;
     ASSERT_NO_FATAL_FAILURE(killKitchenBookingBetweenBoardsAndOrder(booked));
     ASSERT_FALSE(booked.isEmpty());
-    const QString board = booked.firstKey();
+    const QStringList boards = booked.keys();
     // The delivery, saved by another program (by renaming its file into place).
     ASSERT_NO_FATAL_FAILURE(
-        saveElsewhere(home.file("Platten.DAT"), tableBytes(boardsWithStock(board, [](int n) { return n + 4; }))));
-    const int deliveredStock = boardStock(board);
+        saveElsewhere(home.file("Platten.DAT"), tableBytes(boardsWithStock(boards, [](int n) { return n + 4; }))));
     seam->clearAsked();
     startDemoWindow();
     const QString told = seam->askedTexts().join('\n');
     const QStringList held = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
     ASSERT_EQ(held.size(), 1) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("nicht sicher abgeschlossen")) && told.contains(board) &&
-                told.contains(held.first()))
+    EXPECT_TRUE(told.contains(QStringLiteral("nicht sicher abgeschlossen")) && told.contains(held.first()))
         << told.toStdString();
+    EXPECT_EQ(told.count(held.first()), 1) << told.toStdString();
+    for (const QString& board : boards)
+        EXPECT_TRUE(told.contains(board)) << told.toStdString();
     const QStringList kitchen = bookedResult("Kueche.WOP");
     const auto [taken, bars] = testsupport::StockTakenByPlans(kitchen);
     ASSERT_GT(bars, 0);
     EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+    // The window books the second order beside the held one: the hold was
+    // named at its start, and is not named again.
+    OrderFileRead(home.file("Zweiter.WOP"));
+    BatchHooks().Optimise();
+    seam->clearAsked();
+    EXPECT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+    EXPECT_FALSE(seam->askedTexts().join('\n').contains(held.first())) << seam->askedTexts().join('\n').toStdString();
+    // Its return is refused, naming the record.
+    OrderFileRead(home.file("Kueche.WOP"));
+    const QByteArray boardsNow = home.readFile("Platten.DAT");
     seam->clearAsked();
     EXPECT_FALSE(BookStock(true, true));
     EXPECT_TRUE(seam->askedTexts().join('\n').contains(held.first())) << seam->askedTexts().join('\n').toStdString();
-    EXPECT_EQ(boardStock(board), deliveredStock);
+    EXPECT_EQ(home.readFile("Platten.DAT"), boardsNow);
     // A batch run in the program whose window has named the record fails
     // all the same, naming it: every run fails until the user decides.
     QFile::remove(home.file("QUORIX.LOG"));
@@ -619,28 +669,31 @@ TEST_F(SharedFolderBookingTest, AListWrittenIntoAfterItsImportIsNotBookedHalf)
 }
 
 // The booking of a batch run is killed once its board table was written;
-// another program then books a delivery of 4 onto a booked board, and the
-// next run holds the order for that board alone, having decided every other
-// record of the booking. That decision stands: a delivery that brings
-// another booked board back to the stock the booking read, and the offcuts
-// the booking added taken out of the remnants by another program, are left
-// as they are by every later run - one that books nothing, one that books
-// another order, and the window that starts on the folder and is asked to
-// return the order. Each of them names the same one board with the values
-// seen at the decision, in the same words.
+// another program then books a delivery of 4 onto every board it took, and
+// the next run holds the order for those boards alone (nothing in that save
+// tells whether the booking is in it), having decided every other record of
+// the booking. That decision stands: a delivery that brings a booked bar
+// back to the stock the booking read, and the offcuts the booking added
+// taken out of the remnants by another program, are left as they are by
+// every later run - one that books nothing, one that books another order,
+// and the window that starts on the folder and is asked to return the
+// order. Each of them names the same boards with the values seen at the
+// decision, in the same words.
 TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecordsAgain)
 {
     const QStringList remnantsRead = fileLines("Rest.DAT");
+    const auto barsRead = stockByRecord("Stangen.DAT", BarSlots());
     // The boards the booking took stock of: each with the stock read.
     QMap<QString, int> booked;
     ASSERT_NO_FATAL_FAILURE(killKitchenBookingBetweenBoardsAndOrder(booked));
     ASSERT_GE(booked.size(), 2) << "the kitchen takes boards of two materials at least";
-    const QString held = booked.firstKey();
-    const QString decided = booked.lastKey();
-    // Another program books a delivery of 4 onto one booked board.
+    const QStringList held = booked.keys();
+    // Another program books a delivery of 4 onto every booked board.
     ASSERT_NO_FATAL_FAILURE(
         saveElsewhere(home.file("Platten.DAT"), tableBytes(boardsWithStock(held, [](int n) { return n + 4; }))));
-    const int heldStock = boardStock(held);
+    QMap<QString, int> heldStock;
+    for (const QString& board : held)
+        heldStock.insert(board, boardStock(board));
     home.writeFile("l.bat", "LOGFILE=QUORIX.LOG\r\n");
     const QRegularExpression holdText(
         QStringLiteral("Die unterbrochene Buchung des Auftrags Kueche\\.WOP ist nicht sicher abgeschlossen[^\\r\\n]*"));
@@ -655,19 +708,29 @@ TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecor
     const QStringList aside = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     const QString toldText = QString::fromStdString(told);
-    EXPECT_TRUE(toldText.contains(held) && toldText.contains(aside.first()) &&
-                toldText.contains(QStringLiteral("vorgefunden %1").arg(heldStock)) &&
-                toldText.contains(QStringLiteral("diesem Datensatz")))
-        << told;
+    EXPECT_TRUE(toldText.contains(aside.first()) && toldText.contains(QStringLiteral("diesen Datensätzen"))) << told;
+    for (const QString& board : held) {
+        EXPECT_TRUE(toldText.contains(board) &&
+                    toldText.contains(QStringLiteral("vorgefunden %1").arg(heldStock.value(board))))
+            << told;
+        EXPECT_EQ(boardStock(board), heldStock.value(board));
+    }
+    // A bar the finishing decided (found booked, or brought in).
+    QString decided;
+    const auto barsNow = stockByRecord("Stangen.DAT", BarSlots());
+    for (auto it = barsRead.begin(); it != barsRead.end() && decided.isEmpty(); ++it)
+        if (barsNow.value(it.key()).first() != it.value().first())
+            decided = it.key();
+    ASSERT_FALSE(decided.isEmpty()) << "the kitchen takes bars";
     EXPECT_FALSE(toldText.contains(decided)) << told;
-    EXPECT_EQ(boardStock(held), heldStock);
-    ASSERT_NE(boardStock(decided), booked.value(decided)) << "decided as booked";
     ASSERT_TRUE(bookedResult("Kueche.WOP").size() > 0);
-    // Then a delivery brings the decided board back to the stock the booking
+    // Then a delivery brings the decided bar back to the stock the booking
     // read, and another program takes the offcuts the booking added out of
     // the remnants.
-    ASSERT_NO_FATAL_FAILURE(saveElsewhere(home.file("Platten.DAT"),
-                                          tableBytes(boardsWithStock(decided, [&](int) { return booked.value(decided); }))));
+    ASSERT_NO_FATAL_FAILURE(saveElsewhere(
+        home.file("Stangen.DAT"),
+        tableBytes(boardsWithStock({decided}, [&](int) { return barsRead.value(decided).first().toInt(); },
+                                   "Stangen.DAT", BarSlots().first().stockCol))));
     QStringList remnants;
     for (const QString& line : fileLines("Rest.DAT"))
         if (remnantsRead.contains(line))
@@ -675,10 +738,12 @@ TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecor
     ASSERT_LT(remnants.size(), fileLines("Rest.DAT").size()) << "the booking added offcuts";
     ASSERT_NO_FATAL_FAILURE(saveElsewhere(home.file("Rest.DAT"), tableBytes(remnants)));
     const QByteArray boards = home.readFile("Platten.DAT");
+    const QByteArray bars = home.readFile("Stangen.DAT");
     const QByteArray rest = home.readFile("Rest.DAT");
     // A run that books nothing leaves them as they are, and says the same.
     EXPECT_EQ(runAndHold(QStringLiteral("l.bat")), told);
     EXPECT_EQ(home.readFile("Platten.DAT").toStdString(), boards.toStdString());
+    EXPECT_EQ(home.readFile("Stangen.DAT").toStdString(), bars.toStdString());
     EXPECT_EQ(home.readFile("Rest.DAT").toStdString(), rest.toStdString());
     // A run that books another order takes its own stock alone.
     QFile::remove(home.file("Zweiter.ERR"));
@@ -689,6 +754,8 @@ TEST_F(SharedFolderBookingTest, AHeldBookingIsDecidedOnceAndNeverTouchesItsRecor
     ASSERT_GT(secondTaken, 0);
     EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()),
               stockIn(codepage::splitLines(codepage::fromAnsi(boards)), BoardSlots()) - secondTaken);
+    EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()),
+              stockIn(codepage::splitLines(codepage::fromAnsi(bars)), BarSlots()) - secondBars);
     EXPECT_EQ(runAndHold(QStringLiteral("l.bat")), told) << "the hold names the record it named before, no more";
     // The window that starts on the folder, and its refused return of the order.
     const QByteArray boardsNow = home.readFile("Platten.DAT");
@@ -753,7 +820,7 @@ TEST_F(SharedFolderBookingTest, AKillAfterTheBoardTableIsWrittenButBeforeItsSwap
         ++cut;
         ASSERT_EQ(home.readFile("Platten.DAT"), boardsRead) << "the new file never stood at the name";
         // The delivery, saved by another program from the table as it reads it.
-        saveElsewhere(home.file("Platten.DAT"), tableBytes(boardsWithStock(board, [](int n) { return n + 4; })));
+        saveElsewhere(home.file("Platten.DAT"), tableBytes(boardsWithStock({board}, [](int n) { return n + 4; })));
         std::string log;
         EXPECT_EQ(runAlone(log), 0) << log;
         EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*"}, QDir::Files).isEmpty()) << log;
@@ -952,7 +1019,8 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
 // more, less what the order takes; the editor's prices stand); where
 // nothing tells, the booking is taken back whole and refused, the editor's
 // save standing as it saved it. It is never called interrupted. The
-// editor's earlier save is kept beside the table and said to be the older.
+// editor's earlier save is kept beside the table and said to be the one
+// saved earlier, over another file than the one at the name.
 TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapIsMergedOrTakenBackNeverHeld)
 {
     for (const bool inPlace : {false, true}) {
@@ -1032,7 +1100,8 @@ TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapIsMer
         const QStringList aside = QDir(home.path()).entryList({"Platten_*"}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(home.readFile(aside.first()), tableBytes(first));
-        EXPECT_TRUE(told.contains(aside.first()) && told.contains(QStringLiteral("ältere"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(aside.first()) && told.contains(QStringLiteral("früher gespeicherte Fassung")))
+            << told.toStdString();
         EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
         QFile::remove(home.file(aside.first()));
         endWindow();
@@ -1339,38 +1408,40 @@ TEST_F(SharedFolderBookingTest, ARecordChangedOnBothSidesKeepsTheOthersVersion)
 // from the booked table that also sets the stock of a booked record holds
 // the booking there with that program's stock on top: the other booked
 // records of the save show the booking, the running booking is finished
-// with that stock left as saved, and it is never held for the user.
+// with that stock left as saved, and it is never held for the user. So does
+// one that books a delivery of exactly the amount the booking took of a
+// board, bringing it back to the stock the booking read: the delivery is
+// kept, the board not taken a second time, and nothing is said against the
+// booking. Counted per case: stock right, taken twice, delivery lost.
 TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesTheBookingOnce)
 {
     const int supplier = kSupplier;
-    // The booking alone.
-    optimiseKitchenInWindow();
-    ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
-    const auto bookedBoards = stockByRecord("Platten.DAT", BoardSlots());
-    const auto bookedBars = stockByRecord("Stangen.DAT", BarSlots());
-    endWindow();
-    demoTablesAgain();
-    const auto readBoards = stockByRecord("Platten.DAT", BoardSlots());
-    ASSERT_NE(readBoards, bookedBoards);
-    QString touched; // a board the booking takes stock of
-    for (auto it = readBoards.begin(); it != readBoards.end(); ++it)
-        if (bookedBoards.value(it.key()) != it.value() && bookedBoards.value(it.key()).first() != it.value().first())
-            touched = it.key();
-    ASSERT_FALSE(touched.isEmpty());
+    BookedAlone alone;
+    ASSERT_NO_FATAL_FAILURE(kitchenBookedAlone(alone, true));
+    const auto& bookedBoards = alone.boards;
+    const auto& bookedBars = alone.bars;
+    const QString touched = alone.board; // a board the booking takes stock of
+    const int touchedRead = alone.read();
 
     enum class When { InTheSwitch, AfterTheFirstSwap, AfterEverySwap };
     const struct {
         const char* name;
         When when;
         bool inPlace;
-        bool stockChanged; // the other also sets the stock of a booked record
+        int stock; // the first stock the other sets the booked board to (-1: left as it finds it)
     } cases[] = {
-        {"in the moment of the switch, renamed", When::InTheSwitch, false, false},
-        {"right after the swap, renamed", When::AfterTheFirstSwap, false, false},
-        {"right after the swap, written into", When::AfterTheFirstSwap, true, false},
-        {"after every swap", When::AfterEverySwap, false, false},
-        {"right after the swap, a booked record's stock changed", When::AfterTheFirstSwap, false, true},
+        {"in the moment of the switch, renamed", When::InTheSwitch, false, -1},
+        {"right after the swap, renamed", When::AfterTheFirstSwap, false, -1},
+        {"right after the swap, written into", When::AfterTheFirstSwap, true, -1},
+        {"after every swap", When::AfterEverySwap, false, -1},
+        {"right after the swap, a booked record's stock changed", When::AfterTheFirstSwap, false, 999},
+        {"right after the swap, a delivery of exactly the booked amount, renamed", When::AfterTheFirstSwap, false,
+         touchedRead},
+        {"right after the swap, a delivery of exactly the booked amount, written into", When::AfterTheFirstSwap, true,
+         touchedRead},
+        {"after every swap, a delivery of exactly the booked amount", When::AfterEverySwap, false, touchedRead},
     };
+    int right = 0, wrong = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         demoTablesAgain();
@@ -1378,11 +1449,11 @@ TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesThe
                                            home.readFile("Artikel.DAT")};
         optimiseKitchenInWindow();
         int saves = 0;
-        const QString stockOf = c.stockChanged ? touched : QString();
+        const QString stockOf = c.stock >= 0 ? touched : QString();
         atomicfile::setSwitchHook([&](const QString& target) {
             if (c.when == When::InTheSwitch && saves == 0 && target.endsWith(QLatin1String("/Platten.DAT"))) {
                 ++saves;
-                otherSaves(target, c.inPlace, stockOf);
+                otherSaves(target, c.inPlace, stockOf, c.stock);
             }
         });
         atomicfile::setSwappedHook([&](const QString& target) {
@@ -1390,7 +1461,7 @@ TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesThe
                 return;
             if ((c.when == When::AfterTheFirstSwap && saves == 0) || c.when == When::AfterEverySwap) {
                 ++saves;
-                otherSaves(target, c.inPlace, stockOf);
+                otherSaves(target, c.inPlace, stockOf, c.stock);
             }
         });
         seam->clearAsked();
@@ -1404,56 +1475,189 @@ TEST_F(SharedFolderBookingTest, AnotherProgramsSaveAtAnyPointOfTheSwitchTakesThe
                 << line.toStdString();
         EXPECT_TRUE(QDir(home.path()).entryList({"Platten_*"}, QDir::Files).isEmpty());
         EXPECT_TRUE(booking::JournalPaths().isEmpty());
-        if (!c.stockChanged) {
-            ASSERT_TRUE(booked) << told.toStdString();
-            EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), bookedBoards);
-            EXPECT_EQ(stockByRecord("Stangen.DAT", BarSlots()), bookedBars);
-            EXPECT_TRUE(bookedResult("Kueche.WOP").size() > 0);
-        } else {
-            ASSERT_TRUE(booked) << told.toStdString();
-            // Every other record as booked, the one the other set as it set it.
-            auto expected = bookedBoards;
-            expected[touched][0] = QStringLiteral("999");
-            EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), expected);
-            EXPECT_EQ(stockByRecord("Stangen.DAT", BarSlots()), bookedBars);
-            EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore[1]);
-            OrderFileRead(home.file("Kueche.WOP"));
-            EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
-            EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files).isEmpty());
-            EXPECT_FALSE(told.contains(QStringLiteral("unterbrochen"))) << told.toStdString();
-        }
+        ASSERT_TRUE(booked) << told.toStdString();
+        // Every other record as booked, the one the other set as it set it.
+        auto expected = bookedBoards;
+        if (c.stock >= 0)
+            expected[touched][0] = QString::number(c.stock);
+        const auto boards = stockByRecord("Platten.DAT", BoardSlots());
+        EXPECT_EQ(boards, expected);
+        (boards == expected ? right : wrong)++;
+        EXPECT_EQ(stockByRecord("Stangen.DAT", BarSlots()), bookedBars);
+        EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore[1]);
+        OrderFileRead(home.file("Kueche.WOP"));
+        EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
+        EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files).isEmpty());
+        EXPECT_FALSE(told.contains(QStringLiteral("unterbrochen"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("nicht verbucht"))) << told.toStdString();
+        endWindow();
+    }
+    EXPECT_EQ(wrong, 0) << right << " cases with the stock right";
+}
+
+// An ordinary editor (a real second process that takes no lock) saves the
+// board table again and again - every 3 to 50 ms, by renaming its file into
+// place and by writing into the file in turn - each save adding a record of
+// its own and 1000 boards to a board the orders take, to the table as it
+// reads it, while three batch runs of the real program book three orders
+// one after the other. A booking that meets the editor's saves during its
+// switch takes itself back whole and is tried again after a pause: every run
+// ends with exit code 0 and every order is booked once, no save of the
+// editor is lost, and the board holds every delivery less what the three
+// orders took - the editor beside the bookings costs a delay, not a refused
+// booking.
+TEST_F(SharedFolderBookingTest, AnEditorSavingBesideTheBookingsCostsADelayNotARefusal)
+{
+    BookedAlone alone;
+    ASSERT_NO_FATAL_FAILURE(kitchenBookedAlone(alone, false));
+    const QString board = alone.board; // a board each order takes stock of, in its first size
+    const int taken = alone.read() - alone.booked();
+    const QStringList orders{QStringLiteral("Kueche.WOP"), QStringLiteral("Zweiter.WOP"), QStringLiteral("Dritter.WOP")};
+    ASSERT_TRUE(QFile::copy(home.file("Kueche.WOP"), home.file("Dritter.WOP")));
+    // Each order is optimised first, on the tables as the booking alone
+    // found them: each takes what the kitchen alone took.
+    for (const QString& order : orders) {
+        home.writeFile("o.bat", codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=") + order +
+                                                QStringLiteral("\r\nOPTIMIEREN\r\nSPEICHERN\r\n")));
+        finish(startScript(QStringLiteral("o.bat")));
+    }
+    const QString editor = QStringLiteral(
+        "n=0; while [ ! -e stop ]; do n=$((n + 1)); "
+        "awk -F'|' -v OFS='|' -v ORS='\\r\\n' -v key=\"$1\" -v n=$n '{ sub(/\\r$/, \"\"); if ($1 == key) $15 = $15 + 1000; "
+        "print } END { print \"EDITOR-\" n \"|100|100|8|0|0|N|\" }' Platten.DAT > Platten.ed || exit 1; "
+        "if [ $((n % 2)) = 1 ]; then mv Platten.ed Platten.DAT; else cat Platten.ed > Platten.DAT; rm Platten.ed; fi; "
+        "sleep $(awk -v n=$n 'BEGIN { srand(n); printf \"%.3f\", 0.003 + rand() * 0.047 }'); done; echo $n > saves");
+    QProcess* editing = new QProcess;
+    processes.emplace_back(editing);
+    editing->setWorkingDirectory(home.path());
+    editing->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), editor, QStringLiteral("editor"), board});
+    ASSERT_TRUE(editing->waitForStarted());
+    QStringList codes;
+    for (const QString& order : orders) {
+        const QString script = QFileInfo(order).completeBaseName() + QStringLiteral(".bat");
+        home.writeFile(script, codepage::toAnsi(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=") + order +
+                                                QStringLiteral("\r\nVERBUCHEN\r\n")));
+        QProcess* p = startScript(script);
+        ASSERT_TRUE(p->waitForFinished(180000));
+        codes << QString::number(p->exitCode());
+        EXPECT_EQ(p->exitCode(), 0) << order.toStdString() << ": "
+                                    << codepage::fromAnsi(home.readFile(QFileInfo(order).completeBaseName() + ".ERR"))
+                                           .toStdString();
+    }
+    ASSERT_TRUE(home.writeFile("stop", ""));
+    ASSERT_TRUE(editing->waitForFinished(60000));
+    ASSERT_EQ(editing->exitCode(), 0);
+    const int saves = home.readFile("saves").trimmed().toInt();
+    ASSERT_GT(saves, 0);
+    int lost = 0;
+    const QStringList boards = fileLines("Platten.DAT");
+    for (int n = 1; n <= saves; ++n)
+        if (!boards.contains(QStringLiteral("EDITOR-%1|100|100|8|0|0|N|").arg(n)))
+            ++lost;
+    EXPECT_EQ(lost, 0) << saves << " saves of the editor";
+    int booked = 0;
+    for (const QString& order : orders) {
+        OrderFileRead(home.file(order));
+        booked += Order().Header.checked(QStringLiteral("Verbucht")) ? 1 : 0;
+    }
+    EXPECT_EQ(booked, 3) << "exit codes " << codes.join(' ').toStdString();
+    EXPECT_EQ(boardStock(board), alone.read() + 1000 * saves - booked * taken);
+    EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*"}, QDir::Files).isEmpty());
+}
+
+// Another program (a real second process) saves the board table in the
+// moment of every switch of it - the booking's and its taking back alike -
+// from the file it finds at the name, with a board the booking takes set to
+// the stock the booking would leave: every save comes before the booking's
+// file stands at the name, so none holds the booking. The booking is
+// refused after its tries (each taken back whole, then tried again), says
+// how often it was tried, and leaves nothing of itself anywhere: the board
+// table is the other program's last save as it saved it, the other tables
+// as read, the order not marked, no record left - never "nur zum Teil
+// verbucht" with a booking left for a later run.
+TEST_F(SharedFolderBookingTest, ABookingMeetingASaveAtEverySwitchIsTakenBackWhole)
+{
+    BookedAlone alone;
+    ASSERT_NO_FATAL_FAILURE(kitchenBookedAlone(alone, true));
+    const QString touched = alone.board;
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written into the file" : "renamed into place");
+        demoTablesAgain();
+        const QByteArray tablesBefore[] = {home.readFile("Stangen.DAT"), home.readFile("Rest.DAT"),
+                                           home.readFile("Artikel.DAT"), home.readFile("Kueche.WOP")};
+        optimiseKitchenInWindow();
+        int saves = 0;
+        QByteArray lastSave;
+        atomicfile::setSwitchHook([&](const QString& target) {
+            if (!target.endsWith(QLatin1String("/Platten.DAT")))
+                return;
+            ++saves;
+            otherSaves(target, inPlace, touched, alone.booked(), QStringLiteral(" %1").arg(saves));
+            lastSave = home.readFile("Platten.DAT");
+        });
+        seam->clearAsked();
+        const bool booked = BookStock(false, true);
+        atomicfile::setSwitchHook({});
+        const QString told = seam->askedTexts().join('\n');
+        EXPECT_FALSE(booked) << told.toStdString();
+        EXPECT_GE(saves, 4 * atomicfile::kReplaceAttempts);
+        EXPECT_TRUE(told.contains(QStringLiteral("Der Lagerbestand wurde nicht verbucht.")) &&
+                    told.contains(QStringLiteral("Die Buchung wurde 4-mal versucht.")))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("nur zum Teil"))) << told.toStdString();
+        EXPECT_EQ(home.readFile("Platten.DAT"), lastSave);
+        auto expected = alone.boardsRead;
+        expected[touched][0] = QString::number(alone.booked());
+        const auto boards = stockByRecord("Platten.DAT", BoardSlots());
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            EXPECT_EQ(boards.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(home.readFile("Stangen.DAT"), tablesBefore[0]);
+        EXPECT_EQ(home.readFile("Rest.DAT"), tablesBefore[1]);
+        EXPECT_EQ(home.readFile("Artikel.DAT"), tablesBefore[2]);
+        EXPECT_EQ(home.readFile("Kueche.WOP"), tablesBefore[3]);
+        EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
         endWindow();
     }
 }
 
 // Another program saves the board table in the moment of the booking's
 // switch and again after every swap of it, each time from the file it finds
-// at the name - so some of its saves were read from the booked table. The
-// switch keeps one of its saves beside the table. Whatever the booking
-// ends with, no version kept beside the table holds the booking (or the
-// messages name the version and the records), and a worker who does what
-// the messages say - puts the version named the newest at the name and
-// books the order again where it was not booked - ends with the order
-// booked once and the other program's texts in the table.
+// at the name - so some of its saves were read from the booked table - and
+// each save books a delivery of one board onto a board of its own that the
+// booking does not take. The swaps lay its saves at the name in turn, so
+// that it saves over two different files: the switch keeps one of them
+// beside the table. Whatever the booking ends with, no version kept beside
+// the table holds the booking (or the messages name the version and the
+// records), the messages say that neither of the two files was saved over
+// the other and name the records in which they differ, and a worker who
+// does what the messages say - brings into the table what stands only in a
+// kept version, and books the order again where it was not booked - ends
+// with the order booked once, every delivery of the other program there
+// once, and its texts in the table.
 TEST_F(SharedFolderBookingTest, VersionsKeptBesideTheTableHoldNoBookingAndFollowingTheMessagesBooksOnce)
 {
-    optimiseKitchenInWindow();
-    ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
-    const auto bookedBoards = stockByRecord("Platten.DAT", BoardSlots());
-    endWindow();
-    demoTablesAgain();
-    const auto readBoards = stockByRecord("Platten.DAT", BoardSlots());
-    ASSERT_NE(readBoards, bookedBoards);
+    BookedAlone alone;
+    ASSERT_NO_FATAL_FAILURE(kitchenBookedAlone(alone, true));
+    const auto& bookedBoards = alone.boards;
+    const auto& readBoards = alone.boardsRead;
+    QStringList others; // boards the booking leaves alone, in plain letters (see kitchenBookedAlone)
+    for (auto it = readBoards.begin(); it != readBoards.end(); ++it)
+        if (bookedBoards.value(it.key()) == it.value() &&
+            std::all_of(it.key().begin(), it.key().end(), [](QChar c) { return c.unicode() < 128; }))
+            others << it.key();
+    ASSERT_GE(others.size(), 4);
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "written into the file" : "renamed into place");
         demoTablesAgain();
         optimiseKitchenInWindow();
-        int saves = 0;
+        QMap<QString, int> delivered;
         const auto save = [&](const QString& target) {
-            if (target.endsWith(QLatin1String("/Platten.DAT"))) {
-                ++saves;
-                otherSaves(target, inPlace);
-            }
+            if (!target.endsWith(QLatin1String("/Platten.DAT")) || delivered.size() >= others.size())
+                return;
+            const QString board = others.at(delivered.size());
+            delivered.insert(board, 1);
+            otherSaves(target, inPlace, board, boardStock(board) + 1);
         };
         atomicfile::setSwitchHook(save);
         atomicfile::setSwappedHook(save);
@@ -1461,7 +1665,7 @@ TEST_F(SharedFolderBookingTest, VersionsKeptBesideTheTableHoldNoBookingAndFollow
         const bool booked = BookStock(false, true);
         atomicfile::setSwitchHook({});
         atomicfile::setSwappedHook({});
-        ASSERT_GE(saves, 2);
+        ASSERT_GE(delivered.size(), 2);
         const QString told = seam->askedTexts().join('\n');
         const QStringList kept = QDir(home.path()).entryList({"Platten_*.DAT"}, QDir::Files);
         for (const QString& version : kept) {
@@ -1469,37 +1673,57 @@ TEST_F(SharedFolderBookingTest, VersionsKeptBesideTheTableHoldNoBookingAndFollow
             // Every booked record as the booking read it, or the version
             // named with its records.
             if (!told.contains(QStringLiteral("In %1 ist bei diesen Datensätzen nicht zu erkennen").arg(version))) {
-                EXPECT_EQ(stockByRecord(version, BoardSlots()), readBoards) << told.toStdString();
+                const auto inVersion = stockByRecord(version, BoardSlots());
+                for (auto it = bookedBoards.begin(); it != bookedBoards.end(); ++it) {
+                    if (!others.contains(it.key())) {
+                        EXPECT_EQ(inVersion.value(it.key()), readBoards.value(it.key()))
+                            << it.key().toStdString() << told.toStdString();
+                    }
+                }
             }
             for (const QString& line : codepage::splitLines(codepage::fromAnsi(home.readFile(version))))
                 EXPECT_EQ(line.section(QLatin1Char('|'), kSupplier - 1, kSupplier - 1).toStdString(), "Holz Meier");
+            // The two files are told for what they are.
+            EXPECT_TRUE(told.contains(QStringLiteral("keine über der anderen")) &&
+                        told.contains(QStringLiteral("was nur in %1 steht").arg(version)))
+                << told.toStdString();
         }
         EXPECT_TRUE(booking::JournalPaths().isEmpty());
         endWindow();
-        if (!booked) {
-            // Nothing of the booking is in the table; a version the message
-            // says is the newest goes to the table's name, and the order is
-            // booked again.
-            EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), readBoards) << told.toStdString();
-            for (const QString& version : kept) {
-                if (told.contains(QStringLiteral("die neueste Fassung ist als ")) &&
-                    told.contains(QStringLiteral("%1 erhalten, an ihrem Namen steht eine ältere").arg(version))) {
-                    ASSERT_EQ(std::rename(QFile::encodeName(home.file(version)).constData(),
-                                          QFile::encodeName(home.file("Platten.DAT")).constData()),
-                              0);
-                }
+        // The worker brings into the table each record a message says was
+        // changed only in a kept version, and removes the version.
+        for (const QString& version : kept) {
+            const QRegularExpression only(QStringLiteral("Datensatz ([^;()]+?) nur in %1 geändert")
+                                              .arg(QRegularExpression::escape(version)));
+            QStringList table = fileLines("Platten.DAT");
+            const QStringList lines = codepage::splitLines(codepage::fromAnsi(home.readFile(version)));
+            for (auto m = only.globalMatch(told); m.hasNext();) {
+                const QString key = m.next().captured(1);
+                for (QString& line : table)
+                    if (line.section(QLatin1Char('|'), 0, 0) == key)
+                        for (const QString& from : lines)
+                            if (from.section(QLatin1Char('|'), 0, 0) == key)
+                                line = from;
             }
+            ASSERT_TRUE(home.writeFile("Platten.DAT", tableBytes(table)));
+            QFile::remove(home.file(version));
+        }
+        if (!booked) {
+            // Nothing of the booking is in the table: the order is booked again.
             optimiseKitchenInWindow();
             seam->clearAsked();
             ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
             endWindow();
         }
-        EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), bookedBoards) << told.toStdString();
+        auto expected = bookedBoards;
+        for (auto it = delivered.begin(); it != delivered.end(); ++it)
+            expected[it.key()][0] = QString::number(expected[it.key()][0].toInt() + it.value());
+        const auto boards = stockByRecord("Platten.DAT", BoardSlots());
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            EXPECT_EQ(boards.value(it.key()), it.value()) << it.key().toStdString() << "\n" << told.toStdString();
         for (const QString& line : fileLines("Platten.DAT"))
             EXPECT_EQ(line.section(QLatin1Char('|'), kSupplier - 1, kSupplier - 1).toStdString(), "Holz Meier")
                 << line.toStdString();
-        for (const QString& version : QDir(home.path()).entryList({"Platten_*.DAT"}, QDir::Files))
-            QFile::remove(home.file(version));
     }
 }
 

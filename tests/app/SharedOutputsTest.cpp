@@ -16,40 +16,59 @@
 #include <iostream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
 namespace {
 
-int rightsOf(const QString& path)
+// What stands at the name (mode 0: nothing).
+struct stat statOf(const QString& path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_mode = 0;
+    return st;
 }
 
 } // namespace
 
-// The root user's run at a private umask (077) leaves its new list, saw
-// files and plan private; the other user's run refuses its booking before it
-// books, naming the list it could not write afterwards - nothing booked,
-// its order untouched. At an open umask (000) the same outputs are every
-// user's, and the other user's run books and writes them.
-TEST(SharedOutputs, TheNextUsersRunBooksOnlyWhenItCanWriteItsOutputs)
+// Two workers' nightly runs on one shared data folder, one after the other,
+// each at umask 022 or 077: the first worker's new outputs (a list, saw
+// files, a plan) get the write the folder gives the others whatever his
+// umask - the group's in a setgid group folder, every user's in a folder
+// every user may write - and the second worker's run books and writes over
+// them, each replaced output keeping its rights. In a sticky folder each
+// keeps his own: the second run is refused before it books, naming the
+// list and its owner. A list the first worker made read-only on purpose is
+// refused too, naming its owner and what to do.
+TEST(SharedOutputs, TheNextUsersRunWritesOverTheLastOnesOutputsAsTheFolderLetsHim)
 {
     const OtherUser other;
     if (!other.available())
         GTEST_SKIP() << other.skipReason().toStdString();
+    enum class Folder { Open, Group, Sticky };
     struct Case {
-        int rootUmask;
-        int outputRights;  // of root's new outputs
-        int secondExit;    // of the other user's run
+        const char* what;
+        Folder folder;
+        int umask;          // of both runs
+        int outputRights;   // of the first run's new outputs
+        bool readOnly = false; // the first worker makes his list read-only before the second run
     };
-    for (const Case c : {Case{077, 0600, 1}, Case{000, 0666, 0}}) {
-        SCOPED_TRACE(c.rootUmask);
+    const Case cases[] = {
+        {"a folder every user may write, umask 022", Folder::Open, 022, 0666},
+        {"a folder every user may write, umask 077", Folder::Open, 077, 0666},
+        {"a setgid group folder, umask 022", Folder::Group, 022, 0664},
+        {"a setgid group folder, umask 077", Folder::Group, 077, 0660},
+        {"a sticky folder, umask 022", Folder::Sticky, 022, 0644},
+        {"a sticky folder, umask 077", Folder::Sticky, 077, 0600},
+        {"a setgid group folder, a list made read-only", Folder::Group, 022, 0664, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TempHome home;
         ASSERT_TRUE(home.copyFrom(demoPath()));
         ASSERT_TRUE(QFile::copy(home.file("Kueche.WOP"), home.file("Zweiter.WOP")));
-        ASSERT_TRUE(OtherUser::share(home.path()));
         ASSERT_TRUE(home.writeFile("a.bat", codepage::toAnsi(QStringLiteral(
                                                 "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n"
                                                 "EXPORT TEILELISTE=teile.csv\r\nEXPORT ALTENDORF=Kueche.SAW\r\n"
@@ -57,46 +76,94 @@ TEST(SharedOutputs, TheNextUsersRunBooksOnlyWhenItCanWriteItsOutputs)
         ASSERT_TRUE(home.writeFile("b.bat", codepage::toAnsi(QStringLiteral(
                                                 "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Zweiter.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n"
                                                 "PDF SCHNITTPLAN\r\nEXPORT TEILELISTE=teile.csv\r\n"))));
+        ASSERT_TRUE(home.writeFile("QUORIX.LOG", QByteArray()));
         ASSERT_TRUE(OtherUser::share(home.path()));
-        const auto log = [&] { return codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString(); };
+        const QByteArray folder = QFile::encodeName(home.path());
+        const QStringList files = QDir(home.path()).entryList(QDir::Files);
+        for (const QString& name : files) {
+            const QByteArray path = QFile::encodeName(home.file(name));
+            // The group folder's files are the group's; in the sticky folder
+            // the tables, orders and log are the second worker's, as he
+            // set the folder up.
+            if (c.folder != Folder::Open) {
+                ASSERT_EQ(::chown(path.constData(), c.folder == Folder::Sticky ? other.uid() : 0, other.gid()), 0);
+            }
+        }
+        // Each worker's script is his own.
+        ASSERT_EQ(::chown(QFile::encodeName(home.file("a.bat")).constData(), 0, 0), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(home.file("b.bat")).constData(), other.uid(), other.gid()), 0);
+        for (const char* script : {"a.bat", "b.bat"})
+            ASSERT_EQ(::chmod(QFile::encodeName(home.file(script)).constData(), 0644), 0);
+        if (c.folder == Folder::Group) {
+            ASSERT_EQ(::chown(folder.constData(), 0, other.gid()), 0);
+        }
+        ASSERT_EQ(::chmod(folder.constData(),
+                          c.folder == Folder::Group ? 02775 : c.folder == Folder::Sticky ? 01777 : 0777),
+                  0);
+        const auto log = [&] {
+            return (codepage::fromAnsi(home.readFile("QUORIX.LOG")) + codepage::fromAnsi(home.readFile("Zweiter.ERR")))
+                .toStdString();
+        };
 
         QProcess first;
-        startBatchProgram(first, home.path(), QStringLiteral("a.bat"), home.path(), c.rootUmask);
+        startBatchProgram(first, home.path(), QStringLiteral("a.bat"), home.path(), c.umask);
         ASSERT_TRUE(first.waitForFinished(180000));
         ASSERT_EQ(first.exitCode(), 0) << log();
-        // The order it booked was there before: it keeps its rights.
-        EXPECT_EQ(rightsOf(home.file("Kueche.WOP")), 0666);
-        const QStringList outputs{"teile.csv", "Kueche_Schnittplan.PDF"};
         const QStringList saws = QDir(home.path()).entryList({"Kueche.*.SAW"}, QDir::Files);
         EXPECT_FALSE(saws.isEmpty());
-        for (const QString& name : outputs + saws)
-            EXPECT_EQ(rightsOf(home.file(name)), c.outputRights) << name.toStdString();
-        // The log every run of the folder appends to stays every user's.
-        EXPECT_EQ(rightsOf(home.file("QUORIX.LOG")), 0666);
+        const QStringList outputs = QStringList{"teile.csv", "Kueche_Schnittplan.PDF"} + saws;
+        for (const QString& name : outputs) {
+            const struct stat st = statOf(home.file(name));
+            EXPECT_EQ(int(st.st_mode & 07777), c.outputRights) << name.toStdString();
+            EXPECT_EQ(st.st_uid, 0u) << name.toStdString();
+            if (c.folder == Folder::Group) {
+                EXPECT_EQ(st.st_gid, other.gid()) << name.toStdString();
+            }
+        }
+        // What the first run replaced stays as it was: the order it marked
+        // booked, the tables it booked, the log.
+        for (const char* name : {"Kueche.WOP", "Platten.DAT", "Rest.DAT", "QUORIX.LOG"}) {
+            const struct stat st = statOf(home.file(name));
+            EXPECT_EQ(st.st_mode & 07777, 0666u) << name;
+            EXPECT_EQ(st.st_uid, c.folder == Folder::Sticky ? other.uid() : 0u) << name;
+        }
+        if (c.readOnly) {
+            ASSERT_EQ(::chmod(QFile::encodeName(home.file("teile.csv")).constData(), 0444), 0);
+        }
 
         const QByteArray boards = home.readFile("Platten.DAT"), order = home.readFile("Zweiter.WOP");
         QProcess second;
-        other.startBatchProgram(second, home.path(), QStringLiteral("b.bat"), home.path(), 077);
+        other.startBatchProgram(second, home.path(), QStringLiteral("b.bat"), home.path(), c.umask);
         ASSERT_TRUE(second.waitForFinished(180000));
-        EXPECT_EQ(second.exitCode(), c.secondExit) << log();
         const QString errors = codepage::fromAnsi(home.readFile("Zweiter.ERR"));
-        if (c.secondExit == 0) {
+        if (c.folder != Folder::Sticky && !c.readOnly) {
+            EXPECT_EQ(second.exitCode(), 0) << log();
             EXPECT_NE(home.readFile("Platten.DAT"), boards);
             EXPECT_TRUE(booking::OrderFileMarkedBooked(home.file("Zweiter.WOP"))) << log();
             EXPECT_FALSE(QFile::exists(home.file("Zweiter.ERR")));
-            EXPECT_EQ(rightsOf(home.file("teile.csv")), 0666) << "a replaced list keeps its rights";
+            const struct stat list = statOf(home.file("teile.csv"));
+            EXPECT_EQ(int(list.st_mode & 07777), c.outputRights) << "a replaced list keeps its rights";
+            EXPECT_EQ(list.st_uid, other.uid());
+            const struct stat plan = statOf(home.file("Zweiter_Schnittplan.PDF"));
+            EXPECT_EQ(int(plan.st_mode & 07777), c.outputRights) << "the second worker's own plan";
             continue;
         }
         // Refused before the booking: nothing booked, the order as it was,
-        // and the error file names the line and the list.
+        // and the error file names the line, the list and its owner.
+        EXPECT_EQ(second.exitCode(), 1) << log();
         EXPECT_EQ(home.readFile("Platten.DAT"), boards);
         EXPECT_EQ(home.readFile("Zweiter.WOP"), order);
         EXPECT_TRUE(errors.startsWith(QStringLiteral("Fehler in Zeile 4: VERBUCHEN\r\nLagerbestand wurde nicht verbucht:")))
             << errors.toStdString();
-        EXPECT_TRUE(errors.contains(QStringLiteral("Zeile 6 (EXPORT TEILELISTE=teile.csv): Die vorhandene Datei %1 ist "
-                                                   "schreibgeschützt; sie gehört dem Benutzer root.")
-                                        .arg(home.file("teile.csv"))))
-            << errors.toStdString();
+        const QString refusal =
+            c.readOnly ? QStringLiteral("Zeile 6 (EXPORT TEILELISTE=teile.csv): Die vorhandene Datei %1 ist "
+                                        "schreibgeschützt; sie gehört dem Benutzer root. Soll sie ersetzt werden, muss "
+                                        "er (oder root) ihr das Schreibrecht geben oder sie löschen.")
+                             .arg(home.file("teile.csv"))
+                       : QStringLiteral("Zeile 6 (EXPORT TEILELISTE=teile.csv): Die Datei %1 gehört dem Benutzer root; "
+                                        "im Ordner %2 darf nur er sie ersetzen (Sticky-Bit).")
+                             .arg(home.file("teile.csv"), home.path());
+        EXPECT_TRUE(errors.contains(refusal)) << errors.toStdString();
         EXPECT_FALSE(errors.contains(QStringLiteral("Zeile 5"))) << "a new plan can be written: " << errors.toStdString();
     }
 }

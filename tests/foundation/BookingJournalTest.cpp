@@ -189,14 +189,18 @@ TEST(BookingJournal, WhetherABookingIsInATableIsDecidedRecordByRecord)
     }
 }
 
-// A running booking whose board table another program saved right after
-// the booking's file stood at the name, with a booked board's stock changed
-// too (here: 7 more): the other boards of the booking in that save tell
-// whether it was read without the booking (all as read: the booking goes in
-// as differences, the 7 kept) or from the booked table (all booked: the
-// changed board holds the booking and the 7, nothing is brought in). With
-// nothing to tell by, or with some of each, the booking cannot be told of.
-TEST(BookingJournal, ASaveAfterARunningBookingsSwitchIsToldByTheOtherRecordsOfTheBooking)
+// A save another program made after the booking's file may have stood at
+// the name - the running booking meets it at its switch, the finishing of a
+// booking cut off finds it - is judged as a whole by the booking's records
+// in it. One booked record says the save was read from the booked table:
+// the booking is in it, and a record holding the stock read is that
+// program's change (a delivery of exactly the booked amount), kept. None
+// booked and some as read: read without the booking, which goes in as
+// differences (a record holding neither keeps that program's change too).
+// Nothing to tell by: the program cannot know, and names the records.
+// Taking the booking out of such a save (the running booking taking itself
+// back, a version kept beside the table) follows the same judgement.
+TEST(BookingJournal, ASaveAfterTheSwitchIsJudgedAsAWholeByTheRecordsOfTheBooking)
 {
     const auto board = [](const char* key, int stock) {
         QStringList f(60);
@@ -206,48 +210,113 @@ TEST(BookingJournal, ASaveAfterARunningBookingsSwitchIsToldByTheOtherRecordsOfTh
     };
     const QString other = QStringLiteral("BUCHE-19|2800|2070|19|");
     using booking::Fate;
+    const QStringList read{board("EICHE", 300), board("MDF", 300), board("SPAN", 300)};
+    const QStringList booked{board("EICHE", 294), board("MDF", 291), board("SPAN", 298)};
     struct Case {
         const char* name;
-        QStringList before, after; // the booking
-        QStringList file;          // the save
+        QStringList file;     // the save
         Fate fate;
-        QStringList lines;         // the table with the booking where it was missing
+        QStringList lines;    // the table with the booking where it was missing
+        QStringList takenOut; // the save with the booking taken out
+        const char* unsure;   // a record named; empty: none
     };
     const Case cases[] = {
-        {"read without the booking", {board("EICHE", 300), board("MDF", 50)}, {board("EICHE", 294), board("MDF", 48)},
-         {other, board("EICHE", 307), board("MDF", 50)}, Fate::NotHappened,
-         {other, board("EICHE", 301), board("MDF", 48)}},
-        {"read from the booked table", {board("EICHE", 300), board("MDF", 50)}, {board("EICHE", 294), board("MDF", 48)},
-         {other, board("EICHE", 301), board("MDF", 48)}, Fate::Happened, {other, board("EICHE", 301), board("MDF", 48)}},
-        {"nothing to tell by", {board("EICHE", 300)}, {board("EICHE", 294)}, {other, board("EICHE", 307)},
-         Fate::CannotKnow, {}},
-        {"some of each", {board("EICHE", 300), board("MDF", 50), board("SPAN", 20)},
-         {board("EICHE", 294), board("MDF", 48), board("SPAN", 19)},
-         {other, board("EICHE", 307), board("MDF", 50), board("SPAN", 19)}, Fate::CannotKnow, {}},
-        {"no record holds neither", {board("EICHE", 300)}, {board("EICHE", 294)}, {other, board("EICHE", 294)},
-         Fate::Happened, {other, board("EICHE", 294)}},
+        {"read without the booking, one board changed", {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 300)},
+         Fate::NotHappened, {other, board("EICHE", 301), board("MDF", 291), board("SPAN", 298)},
+         {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 300)}, ""},
+        {"read from the booked table, one board changed", {other, board("EICHE", 301), board("MDF", 291), board("SPAN", 298)},
+         Fate::Happened, {other, board("EICHE", 301), board("MDF", 291), board("SPAN", 298)},
+         {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 300)}, ""},
+        {"a delivery of exactly the booked amount on the booked table",
+         {other, board("EICHE", 294), board("MDF", 291), board("SPAN", 300)}, Fate::Happened,
+         {other, board("EICHE", 294), board("MDF", 291), board("SPAN", 300)},
+         {other, board("EICHE", 300), board("MDF", 300), board("SPAN", 302)}, ""},
+        {"some of each", {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 298)}, Fate::Happened,
+         {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 298)},
+         {other, board("EICHE", 313), board("MDF", 309), board("SPAN", 300)}, ""},
+        {"every board as booked", booked, Fate::Happened, booked, read, ""},
+        {"every board as read", read, Fate::NotHappened, booked, read, ""},
+        {"nothing to tell by", {other, board("EICHE", 307), board("MDF", 305), board("SPAN", 299)}, Fate::CannotKnow,
+         {other, board("EICHE", 307), board("MDF", 305), board("SPAN", 299)},
+         {other, board("EICHE", 307), board("MDF", 305), board("SPAN", 299)},
+         "Platten.DAT, Datensatz EICHE, Bestand: gelesen 300, gebucht 294, vorgefunden 307"},
+        {"nothing to tell by, a board removed", {other, board("EICHE", 307), board("MDF", 305)}, Fate::CannotKnow,
+         {other, board("EICHE", 307), board("MDF", 305)}, {other, board("EICHE", 307), board("MDF", 305)},
+         "Platten.DAT, Datensatz SPAN (fehlt in der Datei), Bestand: gelesen 300, gebucht 298"},
+        {"read without the booking, a board removed", {other, board("EICHE", 300), board("MDF", 300)},
+         Fate::CannotKnow, {}, {other, board("EICHE", 300), board("MDF", 300)},
+         "Platten.DAT, Datensatz SPAN (fehlt in der Datei), die Buchung ist dort nicht eingetragen"},
+    };
+    const auto trimmed = [](QStringList lines) {
+        for (QString& line : lines)
+            while (line.endsWith(QLatin1Char('|')))
+                line.chop(1);
+        return lines;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         booking::TableChange change;
         change.table = QStringLiteral("Platten");
+        change.before = read;
+        change.after = booked;
+        change.switching = true;
+        const booking::TableFate fate = booking::DecideTable(change, c.file);
+        EXPECT_EQ(int(fate.fate), int(c.fate));
+        if (*c.unsure) {
+            EXPECT_TRUE(fate.unsure.join(QStringLiteral("; ")).contains(QString::fromUtf8(c.unsure)))
+                << fate.unsure.join(' ').toStdString();
+        } else {
+            EXPECT_TRUE(fate.unsure.isEmpty()) << fate.unsure.join(' ').toStdString();
+        }
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(trimmed(fate.lines), trimmed(c.lines));
+        }
+        // The same save with the booking taken out again.
+        const booking::TableFate out = booking::TakeOutOfSave(change, c.file);
+        EXPECT_EQ(trimmed(out.lines), trimmed(c.takenOut));
+        EXPECT_EQ(out.fate == Fate::CannotKnow, c.fate == Fate::CannotKnow);
+    }
+}
+
+// A remnant the booking added under the next free ID tells that the
+// booking's file was read only as a whole: another program may have added a
+// remnant of its own under that ID. With a record of the booking as read
+// beside it, the save was read without the booking, which cannot go in
+// under that ID; with nothing else to tell by, the program cannot know.
+TEST(BookingJournal, ARemnantAnotherProgramAddedUnderTheBookingsNewIdIsNoSignOfTheBooking)
+{
+    booking::TableChange change;
+    change.table = QStringLiteral("Rest");
+    change.switching = true;
+    const QString mine = QStringLiteral("0012|MDF 19|900|400|1|Kueche.WOP|");
+    const QString theirs = QStringLiteral("0012|BUCHE 19|500|300|1|von Hand|");
+    const QString used = QStringLiteral("0002|MDF 19|2070|600|2|Auftrag 2024-0315|Restlager 1|");
+    const QString usedBooked = QStringLiteral("0002|MDF 19|2070|600|1|Auftrag 2024-0315|Restlager 1|");
+    struct Case {
+        const char* name;
+        QStringList before, after, file;
+        booking::Fate fate;
+    };
+    const Case cases[] = {
+        {"the booking's remnant whole", {}, {mine}, {used, mine}, booking::Fate::Happened},
+        {"another remnant under its ID, nothing else to tell by", {}, {mine}, {used, theirs},
+         booking::Fate::CannotKnow},
+        {"another remnant under its ID, a used remnant as read", {used}, {usedBooked, mine}, {used, theirs},
+         booking::Fate::CannotKnow},
+        {"another remnant under its ID, a used remnant as booked", {used}, {usedBooked, mine}, {usedBooked, theirs},
+         booking::Fate::Happened},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         change.before = c.before;
         change.after = c.after;
-        const booking::TableFate fate = booking::DecideSaveAfterSwitch(change, c.file);
-        EXPECT_EQ(int(fate.fate), int(c.fate));
-        if (c.fate == Fate::CannotKnow) {
-            EXPECT_TRUE(fate.unsure.join(' ').contains(QStringLiteral("Datensatz EICHE, Bestand: gelesen 300, gebucht "
-                                                                      "294, vorgefunden 307")))
+        const booking::TableFate fate = booking::DecideTable(change, c.file);
+        EXPECT_EQ(int(fate.fate), int(c.fate)) << fate.unsure.join(' ').toStdString();
+        EXPECT_TRUE(fate.lines.contains(theirs) || !c.file.contains(theirs));
+        if (c.fate == booking::Fate::CannotKnow) {
+            EXPECT_TRUE(fate.unsure.join(' ').contains(QStringLiteral("Datensatz 12")))
                 << fate.unsure.join(' ').toStdString();
-            continue;
         }
-        EXPECT_TRUE(fate.unsure.isEmpty()) << fate.unsure.join(' ').toStdString();
-        QStringList got = fate.lines, want = c.lines;
-        for (QStringList* l : {&got, &want})
-            for (QString& line : *l)
-                while (line.endsWith(QLatin1Char('|')))
-                    line.chop(1);
-        EXPECT_EQ(got, want);
     }
 }
 

@@ -287,7 +287,7 @@ TEST_F(DatenModulTest, LogLines)
     FreeTables();
     QuorixDataModule().Disconnect();
     CreateTables();
-    SetDatabaseLogFile(QStringLiteral("quorix-db.log"));
+    SetDatabaseLogFile(namegate::Named::own(QStringLiteral("quorix-db.log")));
     wallclock::ScopedFixedClock clock(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
     SetDatabaseLogUser([] { return QStringLiteral("Ben"); });
     const mode_t mask = ::umask(022);

@@ -3,6 +3,7 @@
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 #include "tests/support/TestSupport.h"
 
@@ -352,15 +353,34 @@ TEST(WindowPositions, CtrlHeldOffersTheReset)
     EXPECT_EQ(g.seam->asked().size(), 2);
 }
 
-TEST(Programs, ExecuteAndWaitRunsAProgramWithSplitParameters)
+TEST(Programs, StartProgramRunsAProgramOnPathInTheFolderGiven)
 {
     SeamGuard g;
     TempHome home;
     home.writeFile("quelle.txt", "Inhalt");
-    // "cp" copies within the folder given; the parameters are split by the rule.
-    ASSERT_TRUE(ExecuteAndWait("cp", "quelle.txt \"Ziel mit Blank.txt\"", home.path()));
+    // "cp" is found on PATH and copies within the folder given.
+    const ProgramRun run = StartProgram(namegate::Named::own("cp"), {"quelle.txt", "Ziel mit Blank.txt"}, home.path(), true);
+    ASSERT_TRUE(run.started) << run.error.toStdString() << run.refused.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(home.readFile("Ziel mit Blank.txt"), QByteArray("Inhalt"));
     EXPECT_TRUE(g.seam->asked().isEmpty());
+}
+
+// A file handed to ExecuteFile is a document: an executable one is given
+// to the document opener, never run.
+TEST(Programs, ExecuteFileOpensAnExecutableFileAsADocument)
+{
+    SeamGuard g;
+    TempHome home;
+    home.writeFile("opener", ("#!/bin/sh\nprintf '%s' \"$1\" > '" + home.file("geoeffnet") + "'\n").toUtf8());
+    home.writeFile("Liste.TXT", ("#!/bin/sh\ntouch '" + home.file("gelaufen") + "'\n").toUtf8());
+    for (const char* name : {"opener", "Liste.TXT"})
+        QFile::setPermissions(home.file(name), QFile::permissions(home.file(name)) | QFile::ExeOwner);
+    platform::setDocumentOpener(home.file("opener"));
+    EXPECT_TRUE(ExecuteAndWait(home.file("Liste.TXT")));
+    platform::setDocumentOpener("xdg-open");
+    EXPECT_EQ(home.readFile("geoeffnet"), QFile::encodeName(home.file("Liste.TXT")));
+    EXPECT_FALSE(QFile::exists(home.file("gelaufen")));
 }
 
 TEST(Programs, FailuresShowFileParametersAndFolder)

@@ -239,7 +239,7 @@ TEST_P(DatenBankSuite, UnknownColumnInTheDatabase)
 
 TEST_P(DatenBankSuite, AppendDeleteCloseAndReopen)
 {
-    SetDatabaseLogFile(home.file("db.log"));
+    SetDatabaseLogFile(namegate::Named::own(home.file("db.log")));
     wallclock::ScopedFixedClock clock(QDateTime(QDate(2024, 5, 17), QTime(8, 30, 5)));
     SetDatabaseLogUser([] { return QStringLiteral("anna"); });
 

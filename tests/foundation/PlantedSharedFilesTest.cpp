@@ -98,9 +98,9 @@ TEST(PlantedSharedFiles, ALogIsNeverWrittenThroughWhatStandsAtItsName)
         ProgramHome home;
         PrivateFile secret;
         ASSERT_TRUE(p.plant(home.file("Datenbank.LOG"), secret));
-        SetDatabaseLogFile(home.file("Datenbank.LOG"));
+        SetDatabaseLogFile(namegate::Named::own(home.file("Datenbank.LOG")));
         WriteDatabaseLog(QStringLiteral("Tabelle Platten geschrieben"));
-        SetDatabaseLogFile(QString());
+        SetDatabaseLogFile({});
         secret.expectUntouched();
         ASSERT_FALSE(home.dialogs.seam->askedTexts().isEmpty());
         EXPECT_TRUE(home.dialogs.seam->askedTexts().last().contains(QStringLiteral("Datenbank.LOG")));

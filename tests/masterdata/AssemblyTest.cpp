@@ -895,3 +895,52 @@ TEST_F(AssemblyTest, APictureOrALibraryNamedInAnotherUsersFileIsReadOnlyWhereTha
         EXPECT_EQ(told.contains(other.name()), othersFiles) << told.toStdString();
     }
 }
+
+// A picture beside the formulas or the values that is there and cannot be
+// shown (a pipe, a folder, a file that is no picture) is named, in a notice
+// and in the picture's place; where no picture is, nothing is said.
+TEST_F(AssemblyTest, APictureThatCannotBeShownIsNamed)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    w.BGRFormelnDateiname = home.file("Schrank.WKA");
+    const QString beside = home.file("Schrank.BMP");
+    buildAssembly();
+    w.BgrWerteGrid.SetCellText(5, 1, beside);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* named; // a part of the notice; "" none
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(beside).constData(), 0644), 0); }, "keine gewöhnliche Datei"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(beside)); }, "Schrank.BMP"},
+        {"no picture", [&] { ASSERT_TRUE(home.writeFile("Schrank.BMP", "kein Bild")); }, "enthält kein Bild"},
+        {"nothing", [] {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(beside);
+        QDir().rmdir(beside);
+        c.make();
+        for (const bool formula : {true, false}) {
+            SCOPED_TRACE(formula ? "formulas" : "values");
+            dialogs->clearAsked();
+            if (formula)
+                ShowFormulaPicture();
+            else
+                ShowValuePicture(1);
+            const QString problem = formula ? w.BGRImage2Problem : w.BGRImageProblem;
+            EXPECT_TRUE((formula ? w.BGRImage2 : w.BGRImage).isNull());
+            if (!*c.named) {
+                EXPECT_TRUE(dialogs->asked().isEmpty()) << dialogs->askedTexts().join('\n').toStdString();
+                EXPECT_EQ(problem, QString());
+                continue;
+            }
+            ASSERT_EQ(dialogs->asked().size(), 1);
+            EXPECT_EQ(dialogs->asked().first().text, problem);
+            EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(beside))) << problem.toStdString();
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.named))) << problem.toStdString();
+        }
+    }
+    QFile::remove(beside);
+    QDir().rmdir(beside);
+}

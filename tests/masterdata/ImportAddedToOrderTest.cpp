@@ -3,6 +3,7 @@
 // for in them (front pairs, "999" bars, edge codes, unknown edges, parts for
 // the machining centre), and the file's parts follow them.
 
+#include "workspace/OrderFile.h"
 #include "workspace/SettingsFiles.h"
 #include "masterdata/ProfileImport.h"
 #include "masterdata/Services.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <functional>
 
@@ -395,5 +397,115 @@ TEST_F(ImportAddedToOrderTest, WhatAnImportAddedToAnOrderCannotGiveIsNamed)
         EXPECT_EQ(Order().Header.text(QStringLiteral("Adresse")), QStringLiteral("Anna Meier\r\nLindenweg 3"));
         // Rows 5 and on are the file's; a part left out at the end keeps no row.
         EXPECT_EQ(rows(), 4 + c.rowsIn);
+    }
+}
+
+// A part whose count its file leaves empty is named with its line by every
+// import road, never taken in as 0 pieces without a word: a reader that keeps
+// the row keeps it incomplete (the count empty, as the order file then holds
+// it), one that passes over rows without a count names the row it left out.
+// The part after it, with its count, comes in either way.
+TEST_F(ImportAddedToOrderTest, APartWithoutACountIsNamedByEveryRoad)
+{
+    const QString kept = QStringLiteral("Die Menge fehlt. Das Teil wird nicht optimiert.");
+    const QString leftOut = QStringLiteral("Die Menge fehlt; die Zeile wurde ausgelassen.");
+    const struct {
+        const char* type;
+        std::function<QString()> file;
+        QString named;   // the notice's line
+        bool keptRow;    // row 5 holds the part without its count, else the next one
+    } cases[] = {
+        {"AO/TP-Files",
+         [&] { return text("aotp/LEER.CSV", "Bem;Kennung;Anzahl;Mat;Zus;B;L;x\r\nLeiste;C6;;SP19;;200;300;\r\n"
+                                            "Neu;N2;3;SP19;;200;300;\r\n"); },
+         "Auftragszeile 5: " + kept, true},
+        {"HSP-Aufträge", [&] { return text("hsp/LEER.TLL", "Kopf,x,Kunde\r\nC6 Leiste,SP19,200,300,\r\nN2 Neu,SP19,200,300,3\r\n"); },
+         "Auftragszeile 5: " + kept, true},
+        {"Online (.WEB)",
+         [&] {
+             return text("web/LEER.WEB", "Material_1=SP19\r\nLaenge_1=300\r\nBreite_1=200\r\nCell4_1=C6\r\n"
+                                         "Anzahl_2=3\r\nMaterial_2=SP19\r\nLaenge_2=400\r\nBreite_2=250\r\n");
+         },
+         "Auftragszeile 5: " + kept, true},
+        {"Andere Auftragsdateien",
+         [&] {
+             const QString data = text("imp/leer.txt", "C6;;SP19;300;200\r\nN2;3;SP19;300;200\r\n");
+             return text("imp/leer.IMP", ("[System]\r\nDatei=" + data + "\r\nTrennzeichen=;\r\nStartzeile=1\r\n"
+                                          "[Felder]\r\nFeld1=1\r\nFeld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\n")
+                                             .toUtf8());
+         },
+         "Datei-Zeile 1: " + kept, true},
+        {"Excel-Import",
+         [&] {
+             MasterDataCalls().ExcelImportSettingsText = [] {
+                 return QStringLiteral("2|J||0\n2-|\nA|\nB|\n|\nC|\nD|\nE|\n");
+             };
+             return workbook("excel/leer.xlsx", {{"Teile", {{"Teil", "Anzahl", "Material", "L", "B"},
+                                                            {"C6", QVariant(), "SP19", 300.0, 200.0},
+                                                            {"N2", 3.0, "SP19", 300.0, 200.0}}}});
+         },
+         "Blatt-Zeile 2: " + leftOut, false},
+        {"MegaCAD ZM",
+         [&] {
+             return workbook("mega/leer.xlsx", {{"Teile", {row({{"A", "Material:"}, {"D", "SP19"}}),
+                                                          row({{"A", "1"}, {"B", "C6"}, {"O", 300.0}, {"R", 200.0}}),
+                                                          row({{"A", "2"}, {"B", "N2"}, {"N", 3.0}, {"O", 300.0},
+                                                               {"R", 200.0}})}}});
+         },
+         "Auftragszeile 5: " + kept, true},
+        {"TrunCAD (F)",
+         [&] {
+             return workbook("trunf/leer.xlsx",
+                             {{"Stückliste", {row({{"B", "C6"}, {"C", "Leiste"}, {"D", 300.0}, {"E", 200.0}, {"G", "SP19"}}),
+                                              row({{"A", 3.0}, {"B", "N2"}, {"C", "Neu"}, {"D", 300.0}, {"E", 200.0},
+                                                   {"G", "SP19"}})}}});
+         },
+         QString::fromUtf8("Blatt Stückliste, Zeile 1: ") + leftOut, false},
+        {"SmartWOP",
+         [&] {
+             QList<QVariantList> sheet;
+             for (int r = 1; r <= 11; ++r)
+                 sheet << QVariantList();
+             sheet << row({{"A", "C6"}, {"G", "SP19"}, {"L", 300.0}, {"M", 200.0}});
+             sheet << row({{"A", "N2"}, {"H", 3.0}, {"G", "SP19"}, {"L", 300.0}, {"M", 200.0}});
+             return workbook("wop/leer.xlsx", {{"Teile", sheet}});
+         },
+         "Auftragszeile 5: " + kept, true},
+        {"Vectorworks interiorcad", [&] { return text("icad/LEER.CSV", ";300;200;SP19;;Leiste\r\n3;300;200;SP19;;Neu\r\n"); },
+         "Datei-Zeile 1: " + leftOut, false},
+        {"Palette CAD",
+         [&] {
+             return text("palette/leer.txt",
+                         "Kopf\r\n" + tabs({{2, "Leiste"}, {6, "300"}, {7, "200"}, {12, "SP19"}, {35, "C6"}}).toLatin1()
+                             + "\r\n"
+                             + tabs({{2, "Neu"}, {4, "3"}, {6, "300"}, {7, "200"}, {12, "SP19"}, {35, "N2"}}).toLatin1()
+                             + "\r\n");
+         },
+         "Datei-Zeile 2: " + leftOut, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        openOrder();
+        const QString file = c.file();
+        seam->clearAsked();
+        addToOrder(QString::fromUtf8(c.type), file);
+        QStringList notices;
+        for (const QString& t : seam->askedTexts())
+            if (t.startsWith(QStringLiteral("Import aus \"")))
+                notices << t;
+        ASSERT_EQ(notices.size(), 1) << seam->askedTexts().join("\n---\n").toStdString();
+        EXPECT_TRUE(notices.first().split('\n').contains(c.named)) << notices.first().toStdString();
+        if (c.keptRow) {
+            // The count stays empty, in the grid and in the order file.
+            EXPECT_EQ(cell(ColMenge, 5), QString());
+            EXPECT_EQ(cell(ColMaterial, 5), QStringLiteral("SP19"));
+            EXPECT_EQ(cell(ColMenge, 6), QStringLiteral("3"));
+            const QStringList saved = codepage::splitLines(codepage::fromAnsi(OrderFileContent()));
+            EXPECT_EQ(saved.filter(QRegularExpression(QStringLiteral("^[^|]*\\|0\\|.*SP19\\|"))), QStringList())
+                << saved.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(cell(ColMenge, 5), QStringLiteral("3"));
+            EXPECT_EQ(rows(), 5);
+        }
     }
 }

@@ -80,9 +80,9 @@ TEST_F(ImportDefinitionTest, AnySeparatorAndTheStartLine)
 
 TEST_F(ImportDefinitionTest, UnknownColumnsAreNamedOnTheFirstRowOnly)
 {
-    home.writeFile("drei.txt", "a;b;c\r\nd;e;f\r\n");
+    home.writeFile("drei.txt", "a;1;b;c\r\nd;2;e;f\r\n");
     const QString def = definition(QStringLiteral("drei.IMP"), home.file("drei.txt"),
-                                   {QStringLiteral("1"), QStringLiteral("Farbe"), QStringLiteral("99")});
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Farbe"), QStringLiteral("99")});
     ImportByDefinition(def, QString());
     EXPECT_EQ(notices(), (QStringList{QStringLiteral("Spalte \"Farbe\" nicht gefunden!"),
                                       QStringLiteral("Spalte \"99\" nicht gefunden!")}));

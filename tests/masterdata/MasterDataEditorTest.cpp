@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -750,6 +751,47 @@ TEST_P(EditorSuite, ADoubleClickOnAValueOpensTheBoardOnThatValue)
 // grid, on the record page and in the board dialog, and the board with its
 // sizes and stock is still there after the editor closed and the table was
 // read again.
+// Every back end shows a table's fields by the same German captions: the
+// database's fields by the names of the text table's columns that they
+// hold ("Laenge1" of the boards is "Länge", "Platten" the "Plattenart"), its
+// other fields with their umlauts ("Oberflaeche": "Oberfläche"); the grid
+// and the generated record page alike.
+TEST_P(EditorSuite, EveryBackEndShowsTheSameGermanCaptions)
+{
+    TStammdatenForm& f = StammdatenForm();
+    for (TDatenBank* table : {Artikel, Platten, Stangen, Kanten, Service, Kunden, Rest}) {
+        SCOPED_TRACE(table->TableName().toStdString());
+        ASSERT_TRUE(f.Prepare(table, 0, QString()));
+        const QStringList captions = TDatenBank::DatColumnNames(table->TableName());
+        QSet<int> seen;
+        int checked = 0;
+        for (int c = 1; c <= captions.size(); ++c) {
+            const int field = db() ? table->MapColumn(c, false) : c;
+            if (captions.at(c - 1).isEmpty() || field <= 0 || field > grid(f)->Cols() || seen.contains(field))
+                continue;
+            seen.insert(field);
+            // The text table's "UebermassL" of the bars shows its umlaut too.
+            EXPECT_EQ(grid(f)->Column(field).heading, QString(captions.at(c - 1)).replace("Ue", QString::fromUtf8("Ü"))) << c;
+            ++checked;
+        }
+        EXPECT_GE(checked, 5);
+        for (int c = 1; c <= table->FieldCount(); ++c)
+            for (const char* spelt : {"ae", "oe", "ue", "Ae", "Oe", "Ue"})
+                EXPECT_FALSE(grid(f)->Column(c).heading.contains(QLatin1String(spelt))) << grid(f)->Column(c).heading.toStdString();
+        f.CloseEditor();
+    }
+    // The board's first fields as the text table names them.
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    const auto heading = [&](int textColumn) { return grid(f)->Column(db() ? Platten->MapColumn(textColumn, false) : textColumn).heading; };
+    EXPECT_EQ((QStringList{heading(1), heading(2), heading(3), heading(4)}),
+              (QStringList{"Plattenart", QString::fromUtf8("Länge"), "Breite", QString::fromUtf8("Stärke")}));
+    f.Record->GenerateRecordForm();
+    auto* label = f.findChild<QLabel*>(QStringLiteral("Label%1").arg(Platten->KeyFieldIndex()));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Plattenart");
+    f.CloseEditor();
+}
+
 TEST_P(EditorSuite, AnEmptiedKeyIsRefusedEverywhere)
 {
     TStammdatenForm& f = StammdatenForm();
@@ -757,7 +799,8 @@ TEST_P(EditorSuite, AnEmptiedKeyIsRefusedEverywhere)
     const int row = rowOfKey(f, 1, "HPL 19");
     ASSERT_GT(row, 0);
     editCell(f, 1, row, QString());
-    EXPECT_EQ(home.dialogs.seam->askedTexts().last(), Platten->FieldName(Platten->KeyFieldIndex()) + " darf nicht leer sein.");
+    // Named by its caption, on every back end.
+    EXPECT_EQ(home.dialogs.seam->askedTexts().last(), "Plattenart darf nicht leer sein.");
     EXPECT_EQ(grid(f)->CellText(1, row), "HPL 19");
     // The record page: the key is kept when the page is stored.
     ASSERT_TRUE(LocateKey("HPL 19", Platten));
@@ -915,7 +958,8 @@ TEST_P(EditorSuite, GridNumbersAreChecked)
         editCell(f, field, row, QString::fromUtf8(c.value));
         if (!faultOf(c).isEmpty()) {
             ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
-            EXPECT_EQ(home.dialogs.seam->askedTexts().first(), t->FieldName(field) + faultOf(c));
+            // Named by the field's caption ("Länge", not the database's "Laenge1").
+            EXPECT_EQ(home.dialogs.seam->askedTexts().first(), t->FieldCaption(field) + faultOf(c));
             EXPECT_EQ(grid(f)->CellText(field, row), shown);
         } else {
             EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty());
@@ -1070,9 +1114,9 @@ TEST_P(EditorSuite, ARefusedSaveChangesNoRecord)
         QWidget* control;
         const char* text;
         QString message;
-    } refused[] = {{length, "abc", Platten->FieldName(field(2)) + ": \"abc\" ist keine Zahl."},
+    } refused[] = {{length, "abc", Platten->FieldCaption(field(2)) + ": \"abc\" ist keine Zahl."},
                    {key, "", EmptyKeyMessage(Platten)},
-                   {stock2, "-2", Platten->FieldName(field(16)) + " darf nicht negativ sein."}};
+                   {stock2, "-2", Platten->FieldCaption(field(16)) + " darf nicht negativ sein."}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.message.toStdString());
         home.dialogs.seam->clearAsked();
@@ -1873,7 +1917,7 @@ TEST_P(EditorSuite, TheEditorInTheMainWindowStoresItsRecordPageWhenAnotherTableI
     length->setText("lang");
     seam->clearAsked();
     ShowStammdaten(Artikel, 0, QString());
-    EXPECT_EQ(seam->askedTexts(), QStringList{Platten->FieldName(field(Platten, 2)) + ": \"lang\" ist keine Zahl."});
+    EXPECT_EQ(seam->askedTexts(), QStringList{QString::fromUtf8("Länge: \"lang\" ist keine Zahl.")});
     EXPECT_EQ(f.Table(), Platten);
     EXPECT_TRUE(f.RecordPageActive());
 

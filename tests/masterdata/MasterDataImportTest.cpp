@@ -13,7 +13,10 @@
 #include "tests/support/foundation/LockHolder.h"
 #include "tests/support/foundation/MasterBackend.h"
 #include "foundation/SharedDatabase.h"
+#include "tests/support/FileWriters.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +80,7 @@ protected:
     TMasterImportSettings boardSettings(const QString& file)
     {
         TMasterImportSettings s;
-        s.FileName = home.file(file);
+        s.FileName = namegate::Named::own(home.file(file));
         s.Unit = 0; // m
         s.StartRow = 3;
         const QString key = Platten->FieldName(db() ? Platten->MapColumn(1, false) : 1);
@@ -175,12 +178,12 @@ TEST_P(ImportSuite, DefaultKeyAndClearingAfterTheWorkbookWasRead)
     // A workbook that cannot be read clears nothing and is not renamed.
     home.writeFile("Kaputt.xlsx", "kein Arbeitsblatt");
     TMasterImportSettings broken = s;
-    broken.FileName = home.file("Kaputt.xlsx");
+    broken.FileName = namegate::Named::own(home.file("Kaputt.xlsx"));
     broken.RenameAfter = true;
     EXPECT_FALSE(ImportStammdatenExcel(Platten, broken));
     EXPECT_EQ(keys(Platten), (QStringList{"ALT", "SP19"}));
     EXPECT_TRUE(QFileInfo::exists(home.file("Kaputt.xlsx")));
-    broken.FileName = home.file("Fehlt.xlsx");
+    broken.FileName = namegate::Named::own(home.file("Fehlt.xlsx"));
     EXPECT_FALSE(ImportStammdatenExcel(Platten, broken));
     EXPECT_EQ(keys(Platten), (QStringList{"ALT", "SP19"}));
 
@@ -220,7 +223,7 @@ TEST_P(ImportSuite, OddKeysAndWordsInNumberCellsAcrossTwoImports)
         return w.finish();
     };
     TMasterImportSettings s;
-    s.FileName = home.file("Platten.xlsx");
+    s.FileName = namegate::Named::own(home.file("Platten.xlsx"));
     s.StartRow = 2;
     // The database's names for some fields, the text table's for others.
     s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}, {"Breite", "C", ""}, {"Stärke", "D", ""}, {"Preis", "E", ""},
@@ -361,7 +364,7 @@ TEST_P(ImportSuite, ListsInOtherSeparatorsSayWhatCameIn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        s.FileName = home.file(c.file);
+        s.FileName = namegate::Named::own(home.file(c.file));
         s.ClearFirst = c.clearFirst;
         home.dialogs.seam->clearAsked();
         ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
@@ -375,7 +378,7 @@ TEST_P(ImportSuite, ListsInOtherSeparatorsSayWhatCameIn)
     EXPECT_EQ(board("NEU"), "NEU|1000|2070|19|7");
 
     // Without the table cleared, the "," list adds and changes only its own records.
-    s.FileName = home.file("komma.csv");
+    s.FileName = namegate::Named::own(home.file("komma.csv"));
     s.ClearFirst = false;
     home.dialogs.seam->clearAsked();
     ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
@@ -395,7 +398,7 @@ TEST_P(ImportSuite, AnImportTheDatabaseRefusesHalfwayKeepsTheTable)
     ASSERT_NO_FATAL_FAILURE(refuseBruch("Platten", "Platten"));
     home.writeFile("Platten.csv", "SP19;3000\r\nNEU;2500\r\nBRUCH;1000\r\nMDF;2800\r\n");
     TMasterImportSettings s;
-    s.FileName = home.file("Platten.csv");
+    s.FileName = namegate::Named::own(home.file("Platten.csv"));
     s.Unit = 2;
     s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}};
     const QStringList before = testsupport::TableRecords(Platten);
@@ -428,6 +431,8 @@ TEST_P(ImportSuite, RemnantStockFile)
     EXPECT_FALSE(ReadRestbestand(home.file("Lesefehler.csv")));
     EXPECT_EQ(keys(Rest).size(), 1);
     EXPECT_TRUE(home.dialogs.seam->askedTexts().join("\n").contains("Lesefehler.csv"));
+    // The remnant there goes after the question.
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     ASSERT_TRUE(ReadRestbestand(home.file("Reste.csv")));
     QStringList ids;
     for (const QString& k : keys(Rest))
@@ -491,21 +496,73 @@ TEST_P(ImportSuite, ARemnantListThatGivesNoRemnantKeepsTheRemnants)
                                   "\r\n[Grundwerte]\r\nResteDateiname=Reste.csv\r\n"));
     Program().MainIniPath = home.file("QUORIX.INI");
     ReadSettings(CommandLine(QStringList{}));
-    ASSERT_EQ(MainSettings().ResteDateiname, "Reste.csv");
+    ASSERT_EQ(MainSettings().ResteDateiname.text(), "Reste.csv");
     ASSERT_EQ(Program().DatabaseMode, db());
     home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     ASSERT_TRUE(ReadRestbestand());
     EXPECT_EQ(remnants(), (QStringList{"17|HPL weiss|800|600|2|17", "1|Eiche|1200.5|400|3|1"}));
     EXPECT_EQ(home.dialogs.seam->askedTexts(),
-              QStringList{QString::fromUtf8("Restbestand aus Reste.csv eingelesen: 2 Reste.\n"
+              (QStringList{QStringLiteral("Restbestand einlesen: Der Rest der Tabelle Rest wird gelöscht und durch 2 Reste "
+                                          "aus Reste.csv ersetzt.\r\nSoll der Restbestand ersetzt werden?"),
+                           QString::fromUtf8("Restbestand aus Reste.csv eingelesen: 2 Reste.\n"
+                                            "Der Rest, der vorher in der Tabelle Rest stand, wurde dadurch ersetzt.\n"
                                             "2 Zeilen ergeben keinen Rest (Zeilen 1, 3): Anzahl, Länge und Breite müssen Zahlen "
                                             "über 0 sein, die Felder durch \";\" getrennt (Material;;Anzahl;Länge;Breite;ID).\n"
                                             "2 Zeilen ergeben keinen Rest (Zeilen 5, 8): die ID ist keine ganze Zahl "
                                             "(höchstens 2147483647).\n"
                                             "1 Zeile ergibt keinen Rest (Zeile 7): die ID steht schon in einer Zeile davor.\n"
-                                            "Ohne ID (leer oder 0) bekam dieser Rest eine neue ID: Zeile 6: ID 1.")});
+                                            "Ohne ID (leer oder 0) bekam dieser Rest eine neue ID: Zeile 6: ID 1.")}));
     ASSERT_TRUE(testsupport::ReopenBackendTables());
     EXPECT_EQ(remnants(), (QStringList{"17|HPL weiss|800|600|2|17", "1|Eiche|1200.5|400|3|1"}));
+}
+
+// A remnant list replaces the remnants only after the question that names
+// how many go and how many come, "Nein" its default: "Nein", and a run no
+// one can answer, keep every remnant; "Ja" replaces them, and the notice says
+// how many remnants the list replaced.
+TEST_P(ImportSuite, ARemnantListAsksBeforeItReplacesTheRemnants)
+{
+    home.writeFile("Sechs.csv", "A;x;1;800;600;11\r\nB;x;1;800;600;12\r\nC;x;1;800;600;13\r\n"
+                                "D;x;1;800;600;14\r\nE;x;1;800;600;15\r\nF;x;1;800;600;16\r\n");
+    home.writeFile("Drei.csv", "HPL;x;2;800;600;17\r\nMDF;x;1;900;300;18\r\nSpan;x;3;600;500;19\r\n");
+    home.dialogs.seam->queueButton(platform::Button::Yes);
+    ASSERT_TRUE(ReadRestbestand(home.file("Sechs.csv")));
+    const QStringList six = remnants();
+    ASSERT_EQ(six.size(), 6);
+    const QString question = "Restbestand einlesen: Die 6 Reste der Tabelle Rest werden gelöscht und durch 3 Reste aus " +
+                             home.file("Drei.csv") + " ersetzt.\r\nSoll der Restbestand ersetzt werden?";
+
+    // "Nein", and a batch run that no one answers, keep them all.
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        home.dialogs.seam->clearAsked();
+        Program().BatchRunning = batch;
+        if (!batch)
+            home.dialogs.seam->queueButton(platform::Button::No);
+        EXPECT_FALSE(ReadRestbestand(home.file("Drei.csv")));
+        Program().BatchRunning = false;
+        ASSERT_EQ(home.dialogs.seam->asked().size(), 1) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+        const platform::DialogRequest& asked = home.dialogs.seam->asked().first();
+        EXPECT_EQ(asked.text, question);
+        EXPECT_EQ(asked.buttons, (QList<platform::Button>{platform::Button::Yes, platform::Button::No}));
+        EXPECT_EQ(asked.defaultButton, platform::Button::No);
+        EXPECT_EQ(remnants(), six);
+        ASSERT_TRUE(testsupport::ReopenBackendTables());
+        EXPECT_EQ(remnants(), six);
+    }
+
+    // "Ja": the list's three stand, and the notice says six went.
+    home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
+    ASSERT_TRUE(ReadRestbestand(home.file("Drei.csv")));
+    EXPECT_EQ(home.dialogs.seam->askedTexts(),
+              (QStringList{question, "Restbestand aus " + home.file("Drei.csv") + " eingelesen: 3 Reste.\n"
+                                     "Die 6 Reste, die vorher in der Tabelle Rest standen, wurden dadurch ersetzt."}));
+    const QStringList three{"17|HPL|800|600|2|17", "18|MDF|900|300|1|18", "19|Span|600|500|3|19"};
+    EXPECT_EQ(remnants(), three);
+    ASSERT_TRUE(testsupport::ReopenBackendTables());
+    EXPECT_EQ(remnants(), three);
 }
 
 // On a database a remnant list replaces the remnants in one transaction:
@@ -529,9 +586,10 @@ TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
                                 "BRUCH;x;1;700;300;19\r\n"
                                 "Span;x;3;600;500;20\r\n");
     home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     EXPECT_FALSE(ReadRestbestand(home.file("Reste.csv")));
-    ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 1);
-    const QString said = home.dialogs.seam->askedTexts().first();
+    ASSERT_EQ(home.dialogs.seam->askedTexts().size(), 2);
+    const QString said = home.dialogs.seam->askedTexts().last();
     EXPECT_TRUE(said.startsWith("Der Restbestand aus " + home.file("Reste.csv") +
                                 " wurde nicht eingelesen: Material=BRUCH, ID=19: "))
         << said.toStdString();
@@ -549,8 +607,12 @@ TEST_P(ImportSuite, ARemnantListTheDatabaseRefusesHalfwayKeepsEveryRemnant)
     ASSERT_TRUE(q.exec(R"(DROP TRIGGER kein_bruch)" + QString(GetParam() == Backend::Postgres ? R"( ON "Rest")" : "")))
         << q.lastError().text().toStdString();
     home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     EXPECT_TRUE(ReadRestbestand(home.file("Reste.csv")));
-    EXPECT_TRUE(home.dialogs.seam->askedTexts().isEmpty()) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    EXPECT_EQ(home.dialogs.seam->askedTexts().value(1),
+              "Restbestand aus " + home.file("Reste.csv") + " eingelesen: 4 Reste.\n"
+              "Der Rest, der vorher in der Tabelle Rest stand, wurde dadurch ersetzt.")
+        << home.dialogs.seam->askedTexts().join('\n').toStdString();
     const QStringList after{"17|HPL|800|600|2|17", "18|MDF|900|300|1|18", "19|BRUCH|700|300|1|19", "20|Span|600|500|3|20"};
     EXPECT_EQ(remnants(), after);
     ASSERT_TRUE(testsupport::ReopenBackendTables());
@@ -581,7 +643,7 @@ TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
                                                      "MDF 19;Schmal\r\n")
                                        .toUtf8());
     TMasterImportSettings s;
-    s.FileName = home.file("Polnisch.csv");
+    s.FileName = namegate::Named::own(home.file("Polnisch.csv"));
     s.StartRow = 2;
     s.Fields = {{"Platten", "A", ""}, {"Gruppe", "B", ""}};
     ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
@@ -649,10 +711,12 @@ TEST_P(ImportSuite, TextsATextTableCannotHoldAreNamedAndStoredInTheirLatinForm)
     // The remnant list stores its materials alike and names them.
     home.writeFile("Reste.csv", QString::fromUtf8("Dąb 19;x;1;800;600;5\r\nBuche;x;2;700;500;6\r\n").toUtf8());
     home.dialogs.seam->clearAsked();
+    home.dialogs.seam->queueButton(platform::Button::Yes);
     ASSERT_TRUE(ReadRestbestand(home.file("Reste.csv")));
-    EXPECT_EQ(home.dialogs.seam->askedTexts(),
+    EXPECT_EQ(home.dialogs.seam->askedTexts().mid(1),
               QStringList{"Restbestand aus " + home.file("Reste.csv") + QString::fromUtf8(
                               " eingelesen: 2 Reste.\n"
+                              "Der Rest, der vorher in der Tabelle Rest stand, wurde dadurch ersetzt.\n"
                               "Die Tabelle Rest hält ihre Texte in der Codepage Windows-1252; diese Zeichen kann sie nicht "
                               "halten. Ein Zeichen mit einer nahen lateinischen Form wird in dieser gespeichert, jedes andere "
                               "als \"?\":\n"
@@ -695,7 +759,7 @@ TEST_P(ImportSuite, ALineThatDoesNotSplitLikeItsListIsNamedAndLeftOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        s.FileName = home.file(c.file);
+        s.FileName = namegate::Named::own(home.file(c.file));
         home.dialogs.seam->clearAsked();
         ASSERT_TRUE(ImportStammdatenExcel(Platten, s));
         EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{QString::fromUtf8(c.said)});
@@ -716,7 +780,7 @@ TEST_P(ImportSuite, AnImportThatCannotSaveItsTextTableTellsSoAndKeepsIt)
         GTEST_SKIP() << "a database takes the records in one transaction";
     home.writeFile("Neu.csv", "NEU;2500\r\nSP19;3000\r\n");
     TMasterImportSettings s;
-    s.FileName = home.file("Neu.csv");
+    s.FileName = namegate::Named::own(home.file("Neu.csv"));
     s.Unit = 2;
     s.Fields = {{"Platten", "A", ""}, {"Laenge1", "B", ""}};
     const QByteArray file = home.readFile("Platten.DAT");
@@ -745,6 +809,45 @@ TEST_P(ImportSuite, AnImportThatCannotSaveItsTextTableTellsSoAndKeepsIt)
     EXPECT_EQ(home.dialogs.seam->askedTexts(), QStringList{"Platten aus Neu.csv eingelesen: 1 neu, 1 aktualisiert."});
     EXPECT_NE(home.readFile("Platten.DAT"), file);
     EXPECT_FALSE(Platten->Modified());
+}
+
+// Another user's settings file in the shared data folder names root's
+// private file as the remnant list ("ResteDateiname") and as the boards'
+// import list ("SDPlattenDateiname", to be renamed after reading): neither
+// the editor's "Restbestand einlesen" nor its "Stammdaten importieren"
+// reads it into the tables every user reads, nor renames it; the notice
+// names the setting, the file and that user. The tables and the private
+// file stay as they were.
+TEST_P(ImportSuite, AListAnotherUsersSettingsFileNamesIsReadOnlyWhereHeCouldReadIt)
+{
+    OTHER_USER_OR_SKIP(other);
+    ASSERT_TRUE(testsupport::OtherUser::share(home.path()));
+    testsupport::PrivateFile secret;
+    const QByteArray ini = "[Version]\r\nQuorix_Version=STD\r\nDatenbank=" + Program().DatabaseString.toUtf8() +
+                           "\r\n[Grundwerte]\r\nResteDateiname=" + QFile::encodeName(secret.path()) + "\r\n";
+    ASSERT_EQ(other.plant(home.path(), {{"FREMD.INI", ini}}), "ok");
+    Program().MainIniPath = home.file("FREMD.INI");
+    ReadSettings(CommandLine(QStringList{}));
+    settings::set("SDPlattenDateiname", secret.path());
+    settings::set("SDPlattenOptionen", "JJ"); // cleared first, renamed after
+    const QStringList remnantsBefore = remnants();
+    const QStringList boardsBefore = keys(Platten);
+    home.dialogs.seam->clearAsked();
+    EXPECT_FALSE(ReadRestbestand());
+    ImportStammdatenExcel(QStringLiteral("SDPlatten"));
+    const QStringList said = home.dialogs.seam->askedTexts();
+    ASSERT_EQ(said.size(), 2) << said.join("\n").toStdString();
+    for (const QString& words : said) {
+        EXPECT_TRUE(words.startsWith(secret.path() + " wird nicht gelesen")) << words.toStdString();
+        for (const QString& part : {home.file("FREMD.INI"), other.name()})
+            EXPECT_TRUE(words.contains(part)) << part.toStdString() << " in " << words.toStdString();
+    }
+    EXPECT_TRUE(said[0].contains("ResteDateiname"));
+    EXPECT_TRUE(said[1].contains("SDPlattenDateiname"));
+    EXPECT_EQ(remnants(), remnantsBefore);
+    EXPECT_EQ(keys(Platten), boardsBefore);
+    secret.expectUntouched();
+    settings::clearOrigins();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportSuite, testing::Values(Backend::Text, Backend::Sqlite, Backend::Postgres),

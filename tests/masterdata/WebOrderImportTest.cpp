@@ -297,3 +297,36 @@ TEST_F(WebOrderImportTest, CuttingServiceSheet)
     EXPECT_TRUE(seam->askedTexts().contains(
         QStringLiteral("Fehler beim Einlesen der Datei:\r\nKeine Zuschnittsliste gefunden")));
 }
+
+// A part left out for want of a size leaves its row as empty as the row of
+// a number the file skips: no flag of "Vorrang" or "Teil nicht Optimieren"
+// stays in it, in the grid or in the order file.
+TEST_F(WebOrderImportTest, ThePartLeftOutLeavesAnEmptyRowWithoutFlags)
+{
+    const QString file = writeAnsi(QStringLiteral("BREITE.WEB"),
+                                   {QStringLiteral("Anzahl_1=2"), QStringLiteral("Laenge_1=600"), QStringLiteral("Breite_1=400"),
+                                    QStringLiteral("Anzahl_2=1"), QStringLiteral("Cell2_2=#Muster"),
+                                    QStringLiteral("Laenge_2=300"), QStringLiteral("Anzahl_4=3"),
+                                    QStringLiteral("Laenge_4=400"), QStringLiteral("Breite_4=200")});
+    // The flags are check boxes, as the program's layout makes them ("J"/"N").
+    for (const int col : {int(ColVorrang), int(ColNichtOptimieren)})
+        Order().SG_Quorix.SetColumnFormat(Order().SG_Quorix.DisplayColOf(col), 10);
+    seam->clearAsked();
+    runImport(QStringLiteral("Online (.WEB)"), file);
+    EXPECT_TRUE(seam->askedTexts().join('\n').contains(
+        QStringLiteral("Teil 2: die Breite fehlt; das Teil wurde nicht übernommen, Auftragszeile 2 bleibt leer.")))
+        << seam->askedTexts().join('\n').toStdString();
+    ASSERT_EQ(rows(), 4);
+    const auto rowText = [](int row) {
+        QStringList cells;
+        const OrderGrid& g = Order().SG_Quorix;
+        for (int c = 1; c < g.ColCount(); ++c)
+            if (c != ColPosition)
+                cells << g.Cell(c, row);
+        return cells.join(QLatin1Char('|'));
+    };
+    // The row of the part left out is as empty as the row of part 3, which the file skips.
+    EXPECT_EQ(rowText(2), rowText(3));
+    EXPECT_EQ(rowText(2), QString(Order().SG_Quorix.ColCount() - 3, QLatin1Char('|')));
+    EXPECT_FALSE(PartNotOptimised(Order().SG_Quorix.Cell(ColNichtOptimieren, 2)));
+}

@@ -51,6 +51,17 @@ int rightsOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// Opens the file `path` by openPlain (made where missing as `missing`
+// says) and closes it again: whether it could.
+bool opened(const QString& path, filehandle::Open how, filehandle::Missing missing)
+{
+    int handle = -1;
+    if (filehandle::openPlain(path, how, missing, &handle) != 0)
+        return false;
+    ::close(handle);
+    return true;
+}
+
 } // namespace
 
 TEST(FileRights, TheUmaskIsReadWithoutBeingChanged)
@@ -65,10 +76,12 @@ TEST(FileRights, TheUmaskIsReadWithoutBeingChanged)
 }
 
 // One rule for every file the program writes into a folder: a replaced
-// file keeps its rights; a new output follows the folder (its group's and
-// everyone's write) as far as the umask allows; a new shared file is for
-// every user whatever the umask; a sticky folder keeps every file its
-// writer's.
+// file keeps its rights; a new output gets the write the folder gives its
+// group (where the file gets the folder's group) and every user, whatever
+// the umask, which decides only for those the folder gives no write; a new
+// shared file is for every user whatever the umask; a sticky folder keeps
+// every new file and every file of the writer's own his, and another
+// user's file replaced there keeps its rights.
 TEST(FileRights, TheFolderTheReplacedFileAndTheUmaskDecide)
 {
     using filehandle::Kind;
@@ -79,39 +92,59 @@ TEST(FileRights, TheFolderTheReplacedFileAndTheUmaskDecide)
         Kind kind;
         mode_t umask;
         unsigned expected;
+        bool folderOfAnotherGroup = false; // not the running user's group
+        bool replacedOfAnotherUser = false;
     };
     const Case cases[] = {
-        {"output in an open folder, private umask", 0777, -1, Kind::Output, 077, 0600},
-        {"output in an open folder, usual umask", 0777, -1, Kind::Output, 022, 0644},
+        {"output in an open folder, private umask", 0777, -1, Kind::Output, 077, 0666},
+        {"output in an open folder, usual umask", 0777, -1, Kind::Output, 022, 0666},
         {"output in an open folder, open umask", 0777, -1, Kind::Output, 0, 0666},
         {"output in a group share, group umask", 02775, -1, Kind::Output, 002, 0664},
-        {"output in a group share, usual umask", 02775, -1, Kind::Output, 022, 0644},
+        {"output in a group share, usual umask", 02775, -1, Kind::Output, 022, 0664},
+        {"output in a group share, private umask", 02775, -1, Kind::Output, 077, 0660},
+        {"output in a group share of another group", 02775, -1, Kind::Output, 022, 0664, true},
+        {"output in a group folder without setgid, of the user's group", 0775, -1, Kind::Output, 022, 0664},
+        {"output in a group folder without setgid, of another group", 0775, -1, Kind::Output, 022, 0644, true},
         {"output in a folder only its owner writes", 0755, -1, Kind::Output, 0, 0644},
+        {"output in a folder only its owner writes, private umask", 0755, -1, Kind::Output, 077, 0600},
         {"output in a private folder", 0700, -1, Kind::Output, 022, 0644},
         {"output in a sticky folder", 01777, -1, Kind::Output, 0, 0644},
+        {"output in a sticky folder, private umask", 01777, -1, Kind::Output, 077, 0600},
         {"output in a sticky group share", 03775, -1, Kind::Output, 002, 0644},
         {"shared file, private umask", 0777, -1, Kind::Shared, 077, 0666},
         {"shared file in a private folder", 0700, -1, Kind::Shared, 077, 0666},
         {"shared file in a sticky folder", 01777, -1, Kind::Shared, 0, 0644},
         {"replaced output keeps its rights", 0777, 0640, Kind::Output, 077, 0640},
         {"replaced output open to all keeps them", 0777, 0666, Kind::Output, 077, 0666},
+        {"replaced read-only output keeps its rights", 02775, 0444, Kind::Output, 0, 0444},
         {"replaced shared file keeps its rights", 0777, 0600, Kind::Shared, 0, 0600},
         {"replaced file in a sticky folder stays its writer's", 01777, 0666, Kind::Output, 0, 0644},
         {"replaced shared file in a sticky folder", 01777, 0664, Kind::Shared, 0, 0644},
+        {"another user's file replaced in a sticky folder keeps its rights", 01777, 0666, Kind::Shared, 077, 0666,
+         false, true},
+        {"another user's output replaced in a sticky folder keeps its rights", 01777, 0644, Kind::Output, 0, 0644,
+         false, true},
+        {"a run's file, private umask", 0777, -1, Kind::Run, 077, 0666},
+        {"a run's file in a sticky folder", 01777, -1, Kind::Run, 0, 0644},
+        {"another user's run file replaced in a sticky folder is the writer's", 01777, 0666, Kind::Run, 0, 0644,
+         false, true},
         {"replaced file drops set-user bits", 0777, 04755, Kind::Output, 0, 0755},
     };
     for (const Case& c : cases) {
         const Umask scoped(c.umask);
-        const struct stat folder = folderWith(c.folder);
-        const struct stat replaced = fileWith(c.replaced < 0 ? 0 : unsigned(c.replaced));
+        struct stat folder = folderWith(c.folder);
+        folder.st_gid = ::getegid() + (c.folderOfAnotherGroup ? 1 : 0);
+        struct stat replaced = fileWith(c.replaced < 0 ? 0 : unsigned(c.replaced));
+        replaced.st_uid = ::geteuid() + (c.replacedOfAnotherUser ? 1 : 0);
         EXPECT_EQ(filehandle::rightsInFolder(folder, c.replaced < 0 ? nullptr : &replaced, c.kind), c.expected)
             << c.what << ": " << std::oct << filehandle::rightsInFolder(folder, c.replaced < 0 ? nullptr : &replaced, c.kind);
     }
 }
 
 // Every writer gives its file the rights of the rule: whole outputs, sets
-// of outputs, shared files, a log that is appended to. In a sticky folder
-// (like /tmp) none of them is left for another user to rewrite in place.
+// of outputs, shared files, an empty file made to be edited, a log that is
+// appended to. In a sticky folder (like /tmp) none of them is left for
+// another user to rewrite in place.
 TEST(FileRights, EveryWriterFollowsTheRule)
 {
     TempHome home;
@@ -135,14 +168,11 @@ TEST(FileRights, EveryWriterFollowsTheRule)
          filehandle::Kind::Output},
         {"replaceShared", [](const QString& p) { return atomicfile::replaceShared(p, "x").ok; }, filehandle::Kind::Shared},
         {"replaceAlone", [](const QString& p) { return atomicfile::replaceAlone(p, "x").ok; }, filehandle::Kind::Shared},
+        {"an empty file made for an editor",
+         [](const QString& p) { return opened(p, filehandle::Open::Read, filehandle::Missing::Create); },
+         filehandle::Kind::Output},
         {"a log appended to",
-         [](const QString& p) {
-             int handle = -1;
-             if (filehandle::openPlain(p, filehandle::Open::Append, filehandle::Missing::Shared, &handle) != 0)
-                 return false;
-             ::close(handle);
-             return true;
-         },
+         [](const QString& p) { return opened(p, filehandle::Open::Append, filehandle::Missing::Shared); },
          filehandle::Kind::Shared},
     };
     struct Expected {
@@ -151,11 +181,13 @@ TEST(FileRights, EveryWriterFollowsTheRule)
         unsigned output, shared;
     };
     const Expected expectations[] = {
-        {&open, 077, 0600, 0666},
-        {&open, 022, 0644, 0666},
+        {&open, 077, 0666, 0666},
+        {&open, 022, 0666, 0666},
         {&group, 002, 0664, 0666},
-        {&group, 022, 0644, 0666},
+        {&group, 022, 0664, 0666},
+        {&group, 077, 0660, 0666},
         {&sticky, 0, 0644, 0644},
+        {&sticky, 077, 0600, 0644},
     };
     int n = 0;
     for (const Expected& e : expectations) {

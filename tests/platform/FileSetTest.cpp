@@ -1,10 +1,12 @@
 #include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <csignal>
 #include <fcntl.h>
@@ -926,7 +928,9 @@ TEST(FileSet, AnotherProgramsSaveAfterTheReadIsSeenByTheSwitchAndKept)
 // commit says the file changed (the caller merges again); an earlier save
 // the switch took out once more is kept beside the file, with a note. One
 // that keeps saving at every swap has a save at the name and the one taken
-// out last beside it, and the message says truly which is the newest.
+// out last beside it. The words say what the two are: saves over two
+// different files (the switch swapped the names between them), neither over
+// the other, and which of them came later.
 TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
 {
     const auto renameInto = editorRenamesInto;
@@ -985,7 +989,9 @@ TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
             if (c.olderBeside) {
                 EXPECT_EQ(home.readFile(aside.first()), QByteArray("edi 1"));
                 ASSERT_EQ(set.notes().size(), 1);
-                EXPECT_TRUE(set.notes()[0].contains(aside.first()) && set.notes()[0].contains(QStringLiteral("ältere")))
+                EXPECT_TRUE(set.notes()[0].contains(aside.first()) &&
+                            set.notes()[0].contains(QStringLiteral("früher gespeicherte Fassung")) &&
+                            set.notes()[0].contains(QStringLiteral("keine über der anderen")))
                     << set.notes()[0].toStdString();
             }
         } else {
@@ -998,8 +1004,11 @@ TEST(FileSet, AnotherProgramsSaveAfterASwapOfTheSwitchIsNeverDropped)
             EXPECT_TRUE(home.readFile(newestAside ? QStringLiteral("Platten.DAT") : aside.first()).startsWith("edi "));
             EXPECT_TRUE(r.message.contains(aside.first()) && r.message.contains(QStringLiteral("Platten.DAT")))
                 << r.message.toStdString();
-            EXPECT_TRUE(r.message.contains(newestAside ? QStringLiteral("die neueste Fassung ist als")
-                                                       : QStringLiteral("an ihrem Namen steht die neueste Fassung")))
+            // Neither of the two was saved over the other: the message says
+            // which came later, and that each may hold what the other lacks.
+            EXPECT_TRUE(r.message.contains(newestAside ? QStringLiteral("ist die später gespeicherte Fassung")
+                                                       : QStringLiteral("ist die früher gespeicherte Fassung")) &&
+                        r.message.contains(QStringLiteral("jede kann Änderungen enthalten, die in der anderen fehlen")))
                 << r.message.toStdString();
         }
         EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
@@ -1197,4 +1206,124 @@ TEST(FileSet, AFileOfAnotherUserInAStickyFolderIsRefusedBeforeAnythingIsWritten)
     const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
     EXPECT_TRUE(finished.ok()) << finished.errors.join('\n').toStdString();
     EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
+}
+
+// Root replaces files another user owns - in a sticky folder, a folder every
+// user may write and a setgid group folder of that user's group - by every
+// road that replaces a file: each stays that user's, with its group and
+// rights (also rights that keep others out), and he replaces it again
+// himself - but a run's marker and error file are root's. A set of root's
+// cut off at any step of its switch leaves the same once root has finished
+// it. A user who is not root and owns a sticky folder cannot give a file
+// away: the file he replaces there is his, with the rights it had.
+TEST(FileSet, RootKeepsTheOwnerGroupAndRightsOfEveryFileItReplaces)
+{
+    OTHER_USER_OR_SKIP(other);
+    struct Road {
+        const char* what;
+        std::function<bool(const QString& path)> write;
+    };
+    const Road roads[] = {
+        {"writeBytes", [](const QString& p) { return atomicfile::writeBytes(p, "neu").ok; }},
+        {"a set of tables",
+         [](const QString& p) {
+             atomicfile::FileSet set;
+             return set.add(p, "neu").ok && set.commit().ok;
+         }},
+        {"a set of outputs",
+         [](const QString& p) {
+             atomicfile::FileSet set(filehandle::Kind::Output);
+             return set.add(p, "neu").ok && set.commit().ok;
+         }},
+        {"replaceShared", [](const QString& p) { return atomicfile::replaceShared(p, "neu").ok; }},
+        {"replaceAlone", [](const QString& p) { return atomicfile::replaceAlone(p, "neu").ok; }},
+        {"a settings file", [](const QString& p) { return platform::IniFile(p).WriteString("Grundwerte", "Wert", "neu"); }},
+    };
+    // The other user's file "alt" at `path`, with `rights`.
+    const auto his = [&](const QString& path, unsigned rights) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("alt") == 3);
+        f.close();
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), other.uid(), other.gid()), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), rights), 0);
+    };
+    const auto expectHis = [&](const QString& path, unsigned rights) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, other.uid());
+        EXPECT_EQ(st.st_gid, other.gid());
+        EXPECT_EQ(st.st_mode & 07777, rights);
+    };
+    const auto folderOf = [&](const TempHome& home, unsigned mode) {
+        if (mode & S_ISGID) {
+            ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), 0, other.gid()), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), mode), 0);
+    };
+    for (const unsigned mode : {01777u, 0777u, 02775u}) {
+        TempHome home;
+        ASSERT_NO_FATAL_FAILURE(folderOf(home, mode));
+        int n = 0;
+        for (const Road& road : roads) {
+            for (const unsigned rights : {0666u, 0640u}) {
+                SCOPED_TRACE(std::string(road.what) + " in a folder " + QString::number(mode, 8).toStdString() +
+                             ", a file " + QString::number(rights, 8).toStdString());
+                const QString path = home.file(QStringLiteral("Datei%1.DAT").arg(++n));
+                ASSERT_NO_FATAL_FAILURE(his(path, rights));
+                ASSERT_TRUE(road.write(path));
+                EXPECT_TRUE(home.readFile(QFileInfo(path).fileName()).contains("neu"));
+                expectHis(path, rights);
+                EXPECT_EQ(other.run([&] { return saidBy(atomicfile::writeBytes(path, "wieder")); }),
+                          QStringLiteral("geschrieben"));
+                EXPECT_EQ(home.readFile(QFileInfo(path).fileName()), QByteArray("wieder"));
+            }
+        }
+        // A run's marker or error file is the run's: root's, whoever had it.
+        for (const bool alone : {false, true}) {
+            const QString path = home.file(QStringLiteral("Lauf%1.ERR").arg(alone));
+            ASSERT_NO_FATAL_FAILURE(his(path, 0666));
+            ASSERT_TRUE(alone ? atomicfile::replaceAlone(path, "neu", filehandle::Kind::Run)
+                              : atomicfile::replaceShared(path, "neu", nullptr, filehandle::Kind::Run));
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(st.st_mode & 07777, mode & S_ISVTX ? 0644u : 0666u);
+        }
+        EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
+    }
+
+    // Cut off at each step, then finished by root.
+    for (long step = 1;; ++step) {
+        SCOPED_TRACE("a set of root's killed at step " + std::to_string(step));
+        TempHome home;
+        ASSERT_NO_FATAL_FAILURE(folderOf(home, 01777));
+        ASSERT_NO_FATAL_FAILURE(his(home.file("Platten.DAT"), 0666));
+        const Ended ended = runKilledAt(step, [&] { writeOne(home.file("Platten.DAT"), "neu"); });
+        if (ended == Ended::Killed) {
+            const atomicfile::FinishedSets finished = atomicfile::finishInterruptedSets(home.path());
+            EXPECT_TRUE(finished.ok()) << finished.errors.join('\n').toStdString();
+        }
+        EXPECT_TRUE(leftoversIn(home.path()).isEmpty()) << leftoversIn(home.path()).join(' ').toStdString();
+        const QByteArray now = home.readFile("Platten.DAT");
+        EXPECT_TRUE(now == "alt" || now == "neu") << now.toStdString();
+        expectHis(home.file("Platten.DAT"), 0666);
+        EXPECT_EQ(other.run([&] { return saidBy(atomicfile::replaceShared(home.file("Platten.DAT"), "wieder")); }),
+                  QStringLiteral("geschrieben"));
+        if (ended == Ended::Finished)
+            break;
+        ASSERT_LT(step, 40);
+    }
+
+    // The owner of a sticky folder who is not root replaces root's file there.
+    TempHome home;
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), other.uid(), other.gid()), 0);
+    ASSERT_NO_FATAL_FAILURE(folderOf(home, 01777));
+    ASSERT_TRUE(home.writeFile("Platten.DAT", "alt"));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.file("Platten.DAT")).constData(), 0666), 0);
+    EXPECT_EQ(other.run([&] {
+        ::umask(077);
+        return saidBy(atomicfile::replaceShared(home.file("Platten.DAT"), "neu"));
+    }),
+              QStringLiteral("geschrieben"));
+    expectHis(home.file("Platten.DAT"), 0666);
 }

@@ -106,6 +106,36 @@ TEST(Processes, AnOpenerThatFailsIsToldNamingTheFile)
     setDocumentOpener("xdg-open");
 }
 
+// Five documents shown at once whose viewer fails ("Anzeigen" of a print
+// selection on a desktop without a viewer for PDF) are told in one message
+// naming the five, not in five messages stacked over one another.
+TEST(Processes, OpenersThatFailTogetherAreToldInOneMessage)
+{
+    testsupport::TempHome home;
+    testsupport::ScriptedSeam dialogs;
+    home.writeFile("opener.sh", "#!/bin/sh\nexit 3\n");
+    QFile::setPermissions(home.file("opener.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setDocumentOpener(home.file("opener.sh"));
+    QStringList files;
+    for (const char* name : {"Schnittplan.pdf", "Stueckliste.pdf", "Etiketten.pdf", "Kanten.pdf", "Lieferschein.pdf"}) {
+        home.writeFile(name, "%PDF");
+        files << home.file(name);
+        QString error;
+        EXPECT_TRUE(openDocument(home.file(name), &error)) << error.toStdString();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(dialogs.seam->askedTexts(),
+              QStringList{"OPEN ERROR: opener.sh: kein Programm zum Anzeigen dieser Datei gefunden (Fehler 3)\r\n" +
+                          files.join("\r\n")});
+    setDocumentOpener("xdg-open");
+    // Of several reasons each names its files.
+    EXPECT_EQ(OpenFailuresText({{"a", "1.pdf"}, {"b", "2.pdf"}, {"a", "3.pdf"}}),
+              "OPEN ERROR: a\r\n1.pdf\r\n3.pdf\r\n\r\nOPEN ERROR: b\r\n2.pdf");
+}
+
 TEST(Processes, PrintJobsBecomeLpArguments)
 {
     struct Case {

@@ -802,7 +802,7 @@ TEST_F(LabelTest, CsvFileMatchesTheGoldenFile)
     };
     const QString row1 = line("\"1\";\"Teil 1\";\"3\";\"\";\"SPAN\";\"500\";\"300\";");
     const QString row2 = line("\"2\";\"Teil 2\";\"1\";\"\";\"MDF \"hell\"\";\"400\";\"200,5\";");
-    ASSERT_TRUE(ExportLabelsCsv(home.file("etiketten.txt")));
+    ASSERT_TRUE(ExportLabelsCsv(namegate::Named::own(home.file("etiketten.txt"))));
     EXPECT_EQ(codepage::fromAnsi(home.readFile("etiketten.txt")), header + row1 + row1 + row1 + row2);
     EXPECT_EQ(asked().last(), "Daten wurden in " + home.file("etiketten.txt") + " gespeichert");
     // A part the run refuses has no line; the notice names it.
@@ -810,7 +810,7 @@ TEST_F(LabelTest, CsvFileMatchesTheGoldenFile)
     Order().SG_Quorix.SetCells(ColMenge, 3, "1");
     Order().SG_Quorix.SetCells(ColLaenge, 3, "-5");
     Order().SG_Quorix.SetCells(ColBreite, 3, "300");
-    ASSERT_TRUE(ExportLabelsCsv(home.file("etiketten.txt")));
+    ASSERT_TRUE(ExportLabelsCsv(namegate::Named::own(home.file("etiketten.txt"))));
     EXPECT_EQ(codepage::fromAnsi(home.readFile("etiketten.txt")), header + row1 + row1 + row1 + row2);
     EXPECT_EQ(asked().last(), "Daten wurden in " + home.file("etiketten.txt") + " gespeichert\r\n"
                               "Für diese Zeilen sind keine Etiketten darin, da ihre Teile nicht optimiert werden:\r\n"
@@ -820,14 +820,14 @@ TEST_F(LabelTest, CsvFileMatchesTheGoldenFile)
     // By plan: offcut lines, the remnant id cut to four characters.
     d().SetItemIndex(d().Etiketten_sortierung, 1);
     home.writeFile("TEST.ETK", labelFile("3|2|70|37|0|10|0|1|1|Zebra||||0|0|0|"));
-    ASSERT_TRUE(ExportLabelsCsv(home.file("etiketten.txt")));
+    ASSERT_TRUE(ExportLabelsCsv(namegate::Named::own(home.file("etiketten.txt"))));
     const QString offcut = "\"Meier.WOP\";\"-2\";\"R 1234\";\"1\";\"Restplatte\";\"SPAN\";\"800\";\"450\";" +
                            QString("\"\";").repeated(22) + "\r\n";
     EXPECT_EQ(codepage::fromAnsi(home.readFile("etiketten.txt")), header + row1 + offcut);
 
     // A file that cannot be written is named, never reported as saved.
     atomicfile::setWriteFault([](const QString&) { return true; });
-    EXPECT_FALSE(ExportLabelsCsv(home.file("etiketten.txt")));
+    EXPECT_FALSE(ExportLabelsCsv(namegate::Named::own(home.file("etiketten.txt"))));
     EXPECT_TRUE(asked().last().startsWith("Die Etiketten-Datei " + home.file("etiketten.txt")));
 }
 
