@@ -1,6 +1,7 @@
 #include "app/Batch.h"
 
 #include "app/CloseQuery.h"
+#include "workspace/NewOrder.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
@@ -29,6 +30,7 @@
 #include "foundation/BookingJournal.h"
 #include "foundation/SharedDatabase.h"
 #include "app/StockBooking.h"
+#include "masterdata/OrderImport.h"
 #include "masterdata/Services.h"
 #include "platform/Dialogs.h"
 #include "platform/FileHandle.h"
@@ -56,12 +58,15 @@
 #include "platform/Codepage.h"
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
@@ -85,9 +90,16 @@ struct RunFiles {
     QList<booking::BookedList> inOrder;
     // Every list the run imported: archived at its end.
     QList<booking::BookedList> toArchive;
-    // The order files this run opened or wrote as its order (absolute):
-    // only these may a save or a booking of the order write over.
+    // The order files this run opened or wrote as the order now open
+    // (absolute): only these may a save or a booking of the order write over.
     QStringList ownOrders;
+    // The file the order now open was read from or last saved as
+    // (absolute), empty for an order not saved yet: a return of its stock
+    // marks that very file.
+    QString orderFile;
+    // The order files this run booked: none of them is returned by a later
+    // line, or replaced by another order of the run.
+    QStringList bookedOrders;
     // What the line running now wrote (for its "[OK]").
     QStringList written;
     // The lists this run booked, with the order file they were booked as.
@@ -120,6 +132,32 @@ bool nameHolds(const QString& path, const QFile& file)
     return file.isOpen() && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
            ::fstat(file.handle(), &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
+
+// What a file's size and time of change are now: a list another program
+// writes into changes them.
+struct ListState {
+    off_t size = -1;
+    struct timespec changed {};
+    bool operator==(const ListState& o) const
+    {
+        return size == o.size && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+ListState listState(const QFile& file)
+{
+    ListState state;
+    struct stat st {};
+    if (::fstat(file.handle(), &st) == 0) {
+        state.size = st.st_size;
+        state.changed = st.st_mtim;
+    }
+    return state;
+}
+
+// How long a list that is still being written is waited for, and how long
+// it must have been still to count as written.
+constexpr int kListWaitMs = 30000;
+constexpr int kListStillMs = 500;
 
 RunFiles& runFiles()
 {
@@ -223,6 +261,97 @@ QString foreignOrderFile(const QString& path, bool booking)
 
 void logLine(const QString& text);
 
+// Reads the list open in `file` whole into `bytes` (`read`: whether it
+// could be read), once it is at rest: written last a moment ago at least
+// (kListStillMs, by its time of change, or - where that lies ahead of this
+// computer's clock - by watching it), and not changed while it was read. A
+// list another program is still writing into is waited for, and read again
+// when it has stood still; one still being written after the wait is not
+// read, and the reason says so. Empty when `bytes` hold the list at rest.
+QString readListAtRest(const QFile& file, const QString& path, QByteArray& bytes, bool* read)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer still; // since the list was last seen to change
+    still.start();
+    const ListState first = listState(file);
+    ListState last = first;
+    bool told = false;
+    for (;;) {
+        const ListState before = listState(file);
+        *read = filehandle::readAll(file.handle(), bytes) == 0;
+        const ListState after = listState(file);
+        if (!*read)
+            return {};
+        if (!(after == before) || !(after == last)) {
+            last = after;
+            still.restart();
+        }
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 age = (qint64(now.tv_sec) - qint64(after.changed.tv_sec)) * 1000 +
+                           (qint64(now.tv_nsec) - qint64(after.changed.tv_nsec)) / 1000000;
+        if (after == before && (age >= kListStillMs || still.elapsed() >= kListStillMs))
+            return {};
+        if (!told && !(after == first)) {
+            logLine(QStringLiteral("Hinweis: Die Liste %1 wird gerade geschrieben; es wird gewartet, bis sie fertig "
+                                   "geschrieben ist.")
+                        .arg(QDir::toNativeSeparators(path)));
+            told = true;
+        }
+        if (waited.elapsed() >= kListWaitMs)
+            return QStringLiteral("Die Liste %1 wird seit %2 Sekunden geschrieben (ihre Größe oder Änderungszeit "
+                                  "ändert sich noch); sie wird nicht halb eingelesen. Der nächste Ablauf liest sie, "
+                                  "wenn sie fertig geschrieben ist.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(kListWaitMs / 1000);
+        QThread::msleep(age >= 0 && age < kListStillMs ? std::clamp<qint64>(kListStillMs - age, 10, 100) : 100);
+    }
+}
+
+// Why a list of the order open no longer holds the bytes it was imported
+// with (another program writes into it still), empty when each does. A
+// list another program put at its name since (its next list) changes
+// nothing: the list read is held open, and it is what is booked and
+// archived.
+QString listsChangedSinceImport()
+{
+    for (const booking::BookedList& list : std::as_const(runFiles().inOrder)) {
+        const std::shared_ptr<QFile> held = runFiles().held.value(list.file);
+        QByteArray bytes;
+        if (held && filehandle::readAll(held->handle(), bytes) == 0 && digest::sha256(bytes) == list.digest)
+            continue;
+        return QStringLiteral("Die Liste %1 wurde nach dem Einlesen geändert; sie wird wohl noch geschrieben. Es wird "
+                              "nichts verbucht, damit die Liste nicht halb verbucht wird; der nächste Ablauf liest sie "
+                              "neu ein und verbucht sie einmal.")
+            .arg(QDir::toNativeSeparators(list.file));
+    }
+    return {};
+}
+
+// The order open is done with: what the run knew of its files and lists is
+// no more the next order's.
+void forgetOrderFiles()
+{
+    RunFiles& files = runFiles();
+    files.inOrder.clear();
+    files.finishing.clear();
+    files.ownOrders.clear();
+    files.orderFile.clear();
+}
+
+// The run goes on with a new, empty order: the order open (booked, or
+// ended by "ENDE") stands as it was saved, and no later line adds to it,
+// returns its stock or saves it under another name.
+void startNewOrder()
+{
+    Order().OrderModified = false;
+    NewOrder(false);
+    // An import brings its rows from the new order's first row on.
+    ImportState().ImportRowCursor = 1;
+    forgetOrderFiles();
+}
+
 // A booked order of an earlier run at the name this run's order is to take
 // (a script that gives every list the same order number): it is kept under
 // a free name beside it ("K1 (2).WOP"), said in the log, and the name is
@@ -232,6 +361,12 @@ void logLine(const QString& text);
 QString keepBookedOrderAside(const QString& path)
 {
     const QString native = QDir::toNativeSeparators(path);
+    // One this run booked is this run's: not renamed, not replaced.
+    if (runFiles().bookedOrders.contains(path))
+        return QStringLiteral("Der Auftrag %1 wurde in diesem Ablauf verbucht; ein anderer Auftrag des Ablaufs wird "
+                              "nicht unter seinem Namen gespeichert oder verbucht. Bitte jedem Auftrag des Ablaufs "
+                              "eine eigene AUFTRAGSNUMMER geben.")
+            .arg(native);
     for (const QString& record : booking::JournalPaths()) {
         booking::Journal journal;
         const bool read = booking::ReadJournal(record, journal);
@@ -812,10 +947,11 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 ReportOrderError(QStringLiteral("Datei kann nicht geöffnet werden:"), argument);
             return false;
         }
-        // The order now open is this file: a list imported before is none of it.
-        runFiles().inOrder.clear();
-        runFiles().finishing.clear();
-        runFiles().ownOrders << absoluteFile(OrderFileDiskPath(argument));
+        // The order now open is this file: a list imported before is none of
+        // it, and the files of the order before are not its own.
+        forgetOrderFiles();
+        runFiles().orderFile = absoluteFile(OrderFileDiskPath(argument));
+        runFiles().ownOrders << runFiles().orderFile;
         return true;
     }
     if (command == QLatin1String("AUFTRAGSNUMMER")) {
@@ -861,6 +997,14 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             return false;
         if (BatchHooks().HideProgress)
             BatchHooks().HideProgress();
+        // A list is never added to a booked order: it is read into a new one.
+        if (order.Header.checked(QStringLiteral("Verbucht"))) {
+            logLine(QStringLiteral("Hinweis: Der Auftrag %1 ist verbucht; die Liste wird in einen neuen Auftrag "
+                                   "eingelesen.")
+                        .arg(QDir::toNativeSeparators(runFiles().orderFile.isEmpty() ? order.CurrentOrderFile
+                                                                                     : runFiles().orderFile)));
+            startNewOrder();
+        }
         ImportQuantityFactor() = 1;
         const qsizetype errorsBefore = BatchErrors.size();
         // A list booked by an earlier run that did not get to archive it is
@@ -872,8 +1016,13 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         if (!b.CsvFile.isEmpty()) {
             const QString path = absoluteFile(ToDiskPath(b.CsvFile));
             if (filehandle::openToRead(*held, path) == 0) {
-                const QByteArray bytes = held->readAll();
-                if (held->error() == QFileDevice::NoError)
+                QByteArray bytes;
+                bool read = false;
+                if (const QString busy = readListAtRest(*held, path, bytes, &read); !busy.isEmpty()) {
+                    ReportOrderError(QStringLiteral("Liste wird noch geschrieben:"), busy);
+                    return false;
+                }
+                if (read)
                     list = booking::BookedList{path, digest::sha256(bytes)};
             }
             if (const std::optional<bookedlists::Booked> booked = bookedlists::Find(list)) {
@@ -909,6 +1058,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                     Frame().BatchImportName = FileNameNoExt(orderFile);
                     b.ProgressText += QStringLiteral(" ") + b.CsvFile;
                     runFiles().finishing = orderFile;
+                    runFiles().orderFile = orderFile;
                     runFiles().ownOrders << orderFile;
                     runFiles().inOrder = {list};
                     runFiles().toArchive << list;
@@ -969,6 +1119,20 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return true;
     }
     if (command == QLatin1String("OPTIMIEREN")) {
+        if (order.Header.checked(QStringLiteral("Verbucht"))) {
+            // What this run booked stays booked: no later line returns it.
+            if (runFiles().bookedOrders.contains(runFiles().orderFile)) {
+                ReportOrderError(QStringLiteral("Optimierung nicht möglich:"),
+                                 QStringLiteral("Der Auftrag %1 wurde in diesem Ablauf verbucht; er wird nicht "
+                                                "zurückgebucht und nicht neu optimiert.")
+                                     .arg(QDir::toNativeSeparators(runFiles().orderFile)));
+                return false;
+            }
+            // A booked order the run opened is returned as the file it was
+            // read from, whatever order number the script set since.
+            if (!runFiles().orderFile.isEmpty())
+                order.CurrentOrderFile = runFiles().orderFile;
+        }
         OrderErrorFlag = false;
         if (BatchHooks().Optimise)
             BatchHooks().Optimise();
@@ -1015,6 +1179,7 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         if (!QFileInfo::exists(path) || order.OrderModified)
             return false;
         runFiles().ownOrders << path;
+        runFiles().orderFile = path;
         runFiles().written << path;
         return true;
     }
@@ -1184,9 +1349,14 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
             ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), foreign);
             return false;
         }
-        // The lists of the order: none booked before, and each one that the
-        // archive can take - a list that stays behind booked would be read
-        // again by the next run.
+        // The lists of the order: still the bytes imported (a list another
+        // program writes into is not booked half), none booked before, and
+        // each one that the archive can take - a list that stays behind
+        // booked would be read again by the next run.
+        if (const QString changed = listsChangedSinceImport(); !changed.isEmpty()) {
+            ReportOrderError(QStringLiteral("Lagerbestand wurde nicht verbucht:"), changed);
+            return false;
+        }
         bool cutOff = false;
         for (const booking::BookedList& list : std::as_const(runFiles().inOrder)) {
             // A booking of the list that was cut off may be finished into
@@ -1235,6 +1405,20 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 return false;
             }
         }
+        // The booking's record names the lists it books; a booking cut off
+        // is this order's only when it booked these very lists.
+        struct ListsOfTheBooking {
+            explicit ListsOfTheBooking(const QList<booking::BookedList>& lists)
+            {
+                bookedlists::ListsOfThisBooking() = lists;
+                bookedlists::ListsChangedSinceImport() = listsChangedSinceImport;
+            }
+            ~ListsOfTheBooking()
+            {
+                bookedlists::ListsOfThisBooking().clear();
+                bookedlists::ListsChangedSinceImport() = {};
+            }
+        } listsOfTheBooking(runFiles().inOrder);
         // The booking cut off is finished into this order, which is then
         // booked; one this program cannot finish (a record another user
         // left, stock the tables do not bear out) holds the order: booking it
@@ -1252,6 +1436,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 logLine(note);
             if (current && !currentUnbook) {
                 runFiles().ownOrders << path;
+                runFiles().orderFile = path;
+                runFiles().bookedOrders << path;
                 runFiles().written << path;
                 for (const booking::BookedList& list : std::as_const(runFiles().inOrder))
                     runFiles().bookedAs.insert(list.file, path);
@@ -1267,11 +1453,6 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                 }
             }
         }
-        // The booking's record names the lists it books.
-        struct ListsOfTheBooking {
-            explicit ListsOfTheBooking(const QList<booking::BookedList>& lists) { bookedlists::ListsOfThisBooking() = lists; }
-            ~ListsOfTheBooking() { bookedlists::ListsOfThisBooking().clear(); }
-        } listsOfTheBooking(runFiles().inOrder);
         // A booking that did not happen (not optimised, not saved, not
         // available) fails the line instead of passing for a booked order.
         // The booking reports what happened itself when it got that far.
@@ -1279,6 +1460,8 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         const bool booked = BatchHooks().BookStock && BatchHooks().BookStock(false, true);
         if (booked) {
             runFiles().ownOrders << path;
+            runFiles().orderFile = path;
+            runFiles().bookedOrders << path;
             runFiles().written << path;
             for (const booking::BookedList& list : std::as_const(runFiles().inOrder))
                 runFiles().bookedAs.insert(list.file, path);
@@ -1306,12 +1489,12 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
         return true;
     }
     if (command == QLatin1String("ENDE")) {
-        runFiles().inOrder.clear();
-        runFiles().finishing.clear();
         order.OrderModified = false;
         order.CurrentOrderFile.clear();
         if (BatchHooks().CloseMainWindow)
             BatchHooks().CloseMainWindow();
+        // The order is ended: the lines after it work on a new one.
+        startNewOrder();
         return true;
     }
     // Every command of the list is run above; the judge of the line has

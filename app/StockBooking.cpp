@@ -610,15 +610,52 @@ void tellPartlyBooked(bool unbook, const QStringList& notUndone, const QString& 
 
 } // namespace
 
-bool TakeInterruptedBookingIntoOrder(const booking::Journal& journal)
+namespace {
+
+// The same lists, the same bytes each.
+bool sameLists(const QList<booking::BookedList>& a, const QList<booking::BookedList>& b)
+{
+    const auto contains = [](const QList<booking::BookedList>& in, const booking::BookedList& l) {
+        return std::any_of(in.begin(), in.end(), [&](const booking::BookedList& x) {
+            return QDir::cleanPath(x.file) == QDir::cleanPath(l.file) && x.digest == l.digest;
+        });
+    };
+    return a.size() == b.size() && std::all_of(a.begin(), a.end(), [&](const booking::BookedList& l) { return contains(b, l); });
+}
+
+} // namespace
+
+bool IsOrderOfBooking(const booking::Journal& journal)
+{
+    const OrderModel& order = Order();
+    // This program still holds what the booking made of its order (a
+    // booking whose order could not be saved).
+    if (!order.OptimisationResult.isEmpty() && order.OptimisationResult == journal.resultAfter &&
+        order.Header.checked(QStringLiteral("Verbucht")) == !journal.unbook)
+        return true;
+    // An order a batch run imported is the one imported from the lists the
+    // booking booked, and from no others.
+    const QList<booking::BookedList>& lists = bookedlists::ListsOfThisBooking();
+    if (!lists.isEmpty() && !sameLists(lists, journal.lists))
+        return false;
+    return OrderFileHead(OrderFileLines(true)) ==
+           OrderFileHead(codepage::splitLines(codepage::fromAnsi(journal.orderAfter)));
+}
+
+booking::OpenOrder TakeInterruptedBookingIntoOrder(const booking::Journal& journal)
 {
     OrderModel& order = Order();
     if (order.CurrentOrderFile.isEmpty() || journal.orderFile != orderSavePath())
-        return false;
+        return booking::OpenOrder::None;
+    // The name means another order now: the booking's own order is saved
+    // aside by the finishing, and this one stays as it is.
+    if (!IsOrderOfBooking(journal))
+        return booking::OpenOrder::Another;
     order.OptimisationResult = journal.resultAfter;
     Order().Header.set(QStringLiteral("Verbucht"), !journal.unbook);
     order.OrderModified = true;
-    return OrderFileWrite(false, false, false) && !order.OrderModified;
+    return OrderFileWrite(false, false, false) && !order.OrderModified ? booking::OpenOrder::Taken
+                                                                        : booking::OpenOrder::None;
 }
 
 QStringList FinishInterruptedBookings(bool* current, bool* currentUnbook, QList<booking::Finished>* blocked)
@@ -626,13 +663,14 @@ QStringList FinishInterruptedBookings(bool* current, bool* currentUnbook, QList<
     QStringList notes;
     for (const booking::Finished& f :
          booking::RecoverInterruptedBookings(true, [&](const booking::Journal& j) {
-             const bool mine = TakeInterruptedBookingIntoOrder(j);
+             const booking::OpenOrder open = TakeInterruptedBookingIntoOrder(j);
+             const bool mine = open == booking::OpenOrder::Taken;
              if (mine && current) {
                  *current = true;
                  if (currentUnbook)
                      *currentUnbook = j.unbook;
              }
-             return mine;
+             return open;
          })) {
         if (!f.note.isEmpty())
             notes << f.note;
@@ -721,6 +759,23 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                 setBooked(unbook);
                 return false;
             }
+        }
+        // A booking at this order's name that is still not finished (its
+        // record left for the user who wrote it) holds the name: the order
+        // it booked is to be saved there or beside it, and no other booking
+        // of this name may come between.
+        for (const QString& path : booking::JournalPaths()) {
+            booking::Journal other;
+            if (!booking::ReadJournal(path, other) || QDir::cleanPath(other.orderFile) != orderSavePath())
+                continue;
+            tellFailedBooking(unbook, QStringLiteral("Die unterbrochene %1 des Auftrags %2 (Buchungsprotokoll %3) ist "
+                                                     "noch nicht abgeschlossen; bis sie abgeschlossen ist, wird unter "
+                                                     "diesem Namen nichts gebucht oder zurückgebucht.")
+                                          .arg(other.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung"),
+                                               QDir::toNativeSeparators(other.orderFile),
+                                               QFileInfo(path).fileName()));
+            setBooked(unbook);
+            return false;
         }
     }
 
@@ -862,6 +917,11 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             journal.tables << change;
         }
     }
+    // The lists it books are still the bytes imported: a list another
+    // program is still writing is not booked half.
+    if (const auto& changed = bookedlists::ListsChangedSinceImport(); changed && !unbook)
+        if (const QString why = changed(); !why.isEmpty())
+            return nothingBooked(why);
     booking::JournalFile record;
     {
         QString error;

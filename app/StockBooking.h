@@ -45,6 +45,7 @@ bool RunStockBooking(bool unbook, bool quiet);
 namespace booking {
 struct Journal;
 struct Finished;
+enum class OpenOrder;
 }
 // Finishes the bookings that were cut off (BookingJournal.h). A record of
 // the order this program has open is taken into it: its result and booked
@@ -55,9 +56,18 @@ struct Finished;
 // tables' locks.
 QStringList FinishInterruptedBookings(bool* current = nullptr, bool* currentUnbook = nullptr,
                                       QList<booking::Finished>* blocked = nullptr);
-// Takes a finished record into the order this program has open, when it is
-// that order: true when it was saved so.
-bool TakeInterruptedBookingIntoOrder(const booking::Journal& journal);
+// Whether the order this program has open is the order a booking record
+// booked, whatever its name: this program still holds what the booking made
+// of it (its result and booked state), or it is what the booking saved -
+// the same customer, texts, part rows and extra items (OrderFileHead) - and,
+// imported by a batch run, imported from the very lists the booking booked.
+bool IsOrderOfBooking(const booking::Journal& journal);
+// Takes a finished record into the order this program has open at the
+// record's order name, when it is the booking's order: Taken when it was
+// saved so, Another when that name now holds another order (which is left
+// as it is), None when no order of that name is open (or it could not be
+// saved).
+booking::OpenOrder TakeInterruptedBookingIntoOrder(const booking::Journal& journal);
 
 // What the last booking left out: one text per result line (or article) that
 // could not be booked, with the reason.

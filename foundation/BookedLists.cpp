@@ -87,6 +87,12 @@ QList<booking::BookedList>& ListsOfThisBooking()
     return lists;
 }
 
+std::function<QString()>& ListsChangedSinceImport()
+{
+    static std::function<QString()> check;
+    return check;
+}
+
 bool Record(const booking::Journal& journal, QString* error)
 {
     for (const booking::BookedList& list : journal.lists) {

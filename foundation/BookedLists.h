@@ -24,6 +24,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace bookedlists {
@@ -36,6 +37,12 @@ booking::BookedList ListOnDisk(const QString& file, QString* error = nullptr);
 // its booking; empty for every other booking). The booking copies them into
 // its record.
 QList<booking::BookedList>& ListsOfThisBooking();
+// Why a list of the booking under way no longer holds the bytes that were
+// imported (another program still writing into it), empty while each does.
+// The batch run sets it around its booking, and the booking asks it last
+// before its record is written: a list changed since its import is not
+// booked. Unset for every other booking.
+std::function<QString()>& ListsChangedSinceImport();
 
 // Records the lists of a booking that is complete (stock and order). True
 // when they are recorded (or there are none); false, with the reason in

@@ -113,6 +113,8 @@ QByteArray encode(const Journal& j)
         }
         o[QStringLiteral("von")] = from;
     }
+    if (!j.bookedAt.isEmpty())
+        o[QStringLiteral("gebuchtAls")] = j.bookedAt;
     if (!j.lists.isEmpty()) {
         QJsonArray lists;
         for (const BookedList& l : j.lists)
@@ -137,6 +139,7 @@ bool decode(const QByteArray& bytes, Journal& j)
     j.orderBeforeHash = QByteArray::fromHex(o.value(QStringLiteral("auftragVorher")).toString().toLatin1());
     j.orderAfter = QByteArray::fromBase64(o.value(QStringLiteral("auftragNachher")).toString().toLatin1());
     j.resultAfter = linesOf(o.value(QStringLiteral("ergebnis")));
+    j.bookedAt = o.value(QStringLiteral("gebuchtAls")).toString();
     j.tables.clear();
     for (const QJsonValue& v : o.value(QStringLiteral("tabellen")).toArray()) {
         const QJsonObject to = v.toObject();
@@ -797,9 +800,16 @@ QString refusedRecord(const Journal& j)
     if (there && !S_ISREG(st.st_mode))
         return QStringLiteral("unter dem Namen der Auftragsdatei %1 steht keine gewöhnliche Datei")
             .arg(QDir::toNativeSeparators(order));
+    // The free name a finishing chose for the order beside the name it was
+    // booked at lies in that name's folder.
+    if (!j.bookedAt.isEmpty() &&
+        (!QDir::isAbsolutePath(j.bookedAt) || QDir::cleanPath(j.bookedAt) != j.bookedAt ||
+         QFileInfo(j.bookedAt).absolutePath() != QFileInfo(order).absolutePath()))
+        return QStringLiteral("es nennt die Auftragsdatei %1 nicht neben %2")
+            .arg(QDir::toNativeSeparators(order), QDir::toNativeSeparators(j.bookedAt));
     if (j.from.isEmpty())
         return {}; // the running user's own
-    if (!there)
+    if (!there && j.bookedAt.isEmpty())
         return QStringLiteral("es kann von einem anderen Benutzer geschrieben sein, und die Auftragsdatei %1 ist nicht "
                               "vorhanden; es bleibt für diesen Benutzer liegen")
             .arg(QDir::toNativeSeparators(order));
@@ -1135,23 +1145,91 @@ bool settleUnswitched(Journal& j, JournalFile& file, QString* note, QString* why
     return true;
 }
 
+constexpr int kFreeOrderNames = 999;
+
+// Saves the booking's order as it booked it under the first free name
+// beside the name it was booked at, which means another order now
+// ("K1 (2).WOP"). The name is chosen and written into the record before the
+// file is made there, as a new file: a run after a kill makes that very
+// file and no second one, and a file another program put at the name
+// meanwhile stays and moves the order on to the next free name.
+bool saveOrderAside(Journal& j, JournalFile& file, QString* why)
+{
+    const QString bookedAt = j.bookedAt.isEmpty() ? j.orderFile : j.bookedAt;
+    const QFileInfo info(bookedAt);
+    const QByteArray after = digest::sha256(j.orderAfter);
+    for (int n = 2; n <= kFreeOrderNames; ++n) {
+        const QString candidate = QDir::cleanPath(info.dir().filePath(NumberedFileName(info.fileName(), n)));
+        if (candidate != j.orderFile || j.bookedAt.isEmpty()) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(candidate).constData(), &st) == 0)
+                continue;
+            Journal next = j;
+            next.orderFile = candidate;
+            next.orderBeforeHash.clear();
+            next.bookedAt = bookedAt;
+            if (!file.Write(next, why))
+                return false;
+            DurableStep();
+            j = next;
+        }
+        const atomicfile::WriteResult written = atomicfile::writeNew(candidate, j.orderAfter);
+        if (written) {
+            DurableStep();
+            return true;
+        }
+        if (written.error != EEXIST) {
+            *why = written.message;
+            return false;
+        }
+        if (FileDigest(candidate) == after)
+            return true;
+    }
+    *why = QStringLiteral("neben %1 ist kein freier Name für den Auftrag (bis \"%2\")")
+               .arg(QDir::toNativeSeparators(bookedAt), NumberedFileName(info.fileName(), kFreeOrderNames));
+    return false;
+}
+
 // Marks the order as the booking meant (booked, or returned): the program
 // that has it open takes it (takeOrder), else the file gets the bytes the
-// booking meant to write while it is still as the booking found it. True
-// when the order holds the booking now; else `why` says what is left.
-bool markOrder(const Journal& j, const std::function<bool(const Journal&)>& takeOrder, QString* why)
+// booking meant to write while it is still as the booking found it. Where
+// the program has another order of that name open, the booking's order is
+// saved aside (saveOrderAside) - unless mayPutAside is false (a record held
+// for the user: its order is held at its name). True when the order holds
+// the booking now; else `why` says what is left.
+bool markOrder(Journal& j, JournalFile& file, const std::function<OpenOrder(const Journal&)>& takeOrder,
+               bool mayPutAside, QString* why)
 {
-    if (takeOrder && takeOrder(j))
-        return true;
+    if (takeOrder && j.bookedAt.isEmpty()) {
+        switch (takeOrder(j)) {
+        case OpenOrder::Taken:
+            return true;
+        case OpenOrder::Another:
+            if (mayPutAside)
+                return saveOrderAside(j, file, why);
+            *why = QStringLiteral("unter dem Namen %1 ist jetzt ein anderer Auftrag geöffnet")
+                       .arg(QDir::toNativeSeparators(j.orderFile));
+            return false;
+        case OpenOrder::None:
+            break;
+        }
+    }
     const QByteArray now = FileDigest(j.orderFile);
     if (!QFileInfo::exists(j.orderFile)) {
-        // Never made by the finishing: the order is the user's.
+        // The free name the finishing chose for the order is made there;
+        // any other order file is never made by the finishing: the order
+        // is the user's.
+        if (!j.bookedAt.isEmpty())
+            return saveOrderAside(j, file, why);
         *why = QStringLiteral("die Auftragsdatei %1 ist nicht vorhanden; sie wird nicht angelegt")
                    .arg(QDir::toNativeSeparators(j.orderFile));
         return false;
     }
     if (now == digest::sha256(j.orderAfter))
         return true;
+    // Another file at the free name chosen: the next one.
+    if (!j.bookedAt.isEmpty())
+        return saveOrderAside(j, file, why);
     if (now == j.orderBeforeHash) {
         const atomicfile::WriteResult written = atomicfile::writeBytes(j.orderFile, j.orderAfter);
         if (!written) {
@@ -1165,6 +1243,20 @@ bool markOrder(const Journal& j, const std::function<bool(const Journal&)>& take
                           "Programm gebucht oder zurückgebucht wird")
                .arg(j.unbook ? QStringLiteral("nicht verbucht") : QStringLiteral("verbucht"));
     return false;
+}
+
+// What a finishing that completed a booking says of it: its order, and
+// where its order was saved when the name it was booked at means another
+// order now.
+QString finishedNote(const Journal& j)
+{
+    const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
+    if (j.bookedAt.isEmpty())
+        return QStringLiteral("Eine unterbrochene %1 des Auftrags %2 wurde abgeschlossen.").arg(what, shortName(j.orderFile));
+    return QStringLiteral("Eine unterbrochene %1 des Auftrags %2 wurde abgeschlossen. Unter dem Namen %2 steht jetzt ein "
+                          "anderer Auftrag; der Auftrag dieser %1 wurde so, wie sie ihn %3 hat, als %4 gespeichert.")
+        .arg(what, shortName(j.bookedAt), j.unbook ? QStringLiteral("zurückgebucht") : QStringLiteral("verbucht"),
+             QDir::toNativeSeparators(j.orderFile));
 }
 
 // A booking whose tables hold records the program cannot tell of: it is
@@ -1197,7 +1289,7 @@ QString heldNote(const Journal& j, const QString& heldPath, const QStringList& u
 
 bool OrderFileMarkedBooked(const QString& orderFile) { return orderMarkedBooked(orderFile); }
 
-QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<bool(const Journal&)>& takeOrder,
+QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<OpenOrder(const Journal&)>& takeOrder,
                                            bool heldOrders)
 {
     QList<Finished> out;
@@ -1287,7 +1379,7 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
             j = d.journal;
             f.journal = j;
         }
-        QString order = shortName(j.orderFile);
+        QString order = shortName(j.bookedAt.isEmpty() ? j.orderFile : j.bookedAt);
         const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
         // 0. Nothing is done that the record's users could not have done:
         // the record stays as it is.
@@ -1375,7 +1467,7 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                     DurableStep();
                 f.stockBooked = true;
                 f.orderDone = true;
-                f.note = QStringLiteral("Eine unterbrochene %1 des Auftrags %2 wurde abgeschlossen.").arg(what, order);
+                f.note = finishedNote(j);
                 if (!error.isEmpty())
                     f.note += QLatin1Char(' ') + error;
                 out << f;
@@ -1472,7 +1564,7 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 }
                 QString orderWhy;
                 const bool marked = orderMarkedBooked(j.orderFile) != j.unbook ||
-                                    ((withOrders || heldOrders) && markOrder(j, takeOrder, &orderWhy));
+                                    ((withOrders || heldOrders) && markOrder(j, r.file(), takeOrder, false, &orderWhy));
                 if (!withOrders && !heldOrders && !marked)
                     orderWhy = QStringLiteral("das geschieht, sobald er in einem Programm gebucht wird oder ein "
                                               "automatischer Ablauf startet");
@@ -1510,7 +1602,8 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
         }
         // 2. The order (one a hold marked already is left as it is).
         QString orderNote;
-        const bool done = (isHeld && orderMarkedBooked(j.orderFile) != j.unbook) || markOrder(j, takeOrder, &orderNote);
+        const bool done = (isHeld && orderMarkedBooked(j.orderFile) != j.unbook) ||
+                          markOrder(j, r.file(), takeOrder, !isHeld, &orderNote);
         f.orderDone = done;
         if (done) {
             // The lists it booked are recorded before its record goes; a
@@ -1522,8 +1615,8 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 f.note += (f.note.isEmpty() ? QString() : QStringLiteral(" ")) + listError;
             else if (r.file().Remove(&error))
                 DurableStep();
-            f.note = QStringLiteral("Eine unterbrochene %1 des Auftrags %2 wurde abgeschlossen.").arg(what, order) +
-                     (f.note.isEmpty() ? QString() : QStringLiteral(" ") + f.note);
+            f.journal = j;
+            f.note = finishedNote(j) + (f.note.isEmpty() ? QString() : QStringLiteral(" ") + f.note);
         } else {
             QString error;
             if (j.database != f.journal.database)

@@ -50,7 +50,9 @@
 //   - the order file gets the bytes the booking meant to write when it is
 //     still as the booking found it; an order that has been changed since is
 //     marked when it is next booked or returned in a program that has it
-//     open (the record stays until then).
+//     open (the record stays until then). A program that has another order
+//     of that name open (OpenOrder::Another) has the booking's order saved
+//     as the booking meant it under the first free name beside it instead.
 //
 // A record is readable by every user of the folder and writable by its
 // maker only (filehandle::kRecord); another user finishes it within the
@@ -119,6 +121,12 @@ struct Journal {
     QStringList resultAfter;    // the order's result lines after the booking
     QList<TableChange> tables;  // still to be written (text tables)
     QList<BookedList> lists;    // the imported lists the booking books (none outside a batch run)
+    // The name the booking was made at, when the finishing found that name
+    // meaning another order by then and saved the booking's order under a
+    // free name beside it: orderFile is that free name, chosen and written
+    // here before the file is made (the one order file a finishing makes).
+    // Empty otherwise.
+    QString bookedAt;
     QString path;               // where the record lies
     // The users whose record this was before a program of another user
     // wrote it anew while finishing it: what it says came from them, so it
@@ -248,16 +256,28 @@ struct Finished {
 bool BlocksOrder(const Finished& f, const QString& orderFile);
 bool BlocksTable(const Finished& f, const QString& table);
 
+// What the program that asks has open at the name of a record's order.
+enum class OpenOrder {
+    None,    // no order of that name: the order file decides
+    Taken,   // the booking's own order, marked and saved by that program
+    Another, // an order of that name that is not the booking's (other parts,
+             // or imported from other lists): the name means that order now,
+             // and the booking's order is saved as it booked it under the
+             // first free name beside it ("K1 (2).WOP")
+};
+
 // Finishes the records found without a holder. Text tables: the caller
 // holds the locks of BookingTables(). takeOrder, when given, is asked first
-// for each record's order: it returns true when it marked the order itself
-// (the order it has open). withOrders false: only the tables are brought up
+// for each record's order and says what the program has open at its name
+// (marking the order itself when it is the booking's). A record held for the
+// user is never put aside so: its order stays held at its name, and so does
+// the other order of that name. withOrders false: only the tables are brought up
 // to date (a table save), the orders are left to the next booking or run -
 // but with heldOrders (no order is open yet: the program starts) the order
 // of a booking held for the user is marked, so that it never waits
 // unmarked with its stock taken.
 QList<Finished> RecoverInterruptedBookings(bool withOrders,
-                                           const std::function<bool(const Journal&)>& takeOrder = {},
+                                           const std::function<OpenOrder(const Journal&)>& takeOrder = {},
                                            bool heldOrders = false);
 // Whether records are waiting, or leftovers of a record cut off while it
 // was written, or records set aside to be decided again (a quick look,

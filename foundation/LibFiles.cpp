@@ -1022,6 +1022,16 @@ QString WithExtension(const QString& fileName, const QString& extension)
     return fileName + extension;
 }
 
+QString NumberedFileName(const QString& name, int n)
+{
+    if (n <= 1)
+        return name;
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    return QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+}
+
 QString JoinPathParts(const QStringList& parts)
 {
     QString r;

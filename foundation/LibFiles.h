@@ -225,6 +225,10 @@ QString StripExtension(const QString& path);
 // given (or the one given added when there is none): "PLAN.HTML" with ".PDF"
 // gives "PLAN.PDF", "C:\A.B\PLAN" gives "C:\A.B\PLAN.PDF".
 QString WithExtension(const QString& fileName, const QString& extension);
+// The n-th name of a file of that name in one folder, as a second file of a
+// name is named beside the first: "auftrag 1.csv", "auftrag 1 (2).csv",
+// "auftrag 1 (3).csv", ... (n 1 or less: the name itself).
+QString NumberedFileName(const QString& name, int n);
 // Joins the parts left to right. A leading ".\" (or "./") of a later part is
 // removed; a separator is put between unless the result already ends with one
 // or the part begins with one (an empty part gets a trailing separator). The

@@ -608,15 +608,7 @@ int renameAsNew(int fromFolder, const QString& from, int toFolder, const QString
 }
 
 // "auftrag 1.csv", "auftrag 1 (2).csv", "auftrag 1 (3).csv", ...
-QString archiveName(const QString& name, int attempt)
-{
-    if (attempt <= 1)
-        return name;
-    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    return QStringLiteral("%1 (%2)%3").arg(stem).arg(attempt).arg(extension);
-}
+QString archiveName(const QString& name, int attempt) { return NumberedFileName(name, attempt); }
 
 constexpr int kArchiveNames = 999;
 

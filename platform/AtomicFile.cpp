@@ -623,8 +623,10 @@ public:
     int handle() const { return handle_; }
 
     // Syncs the temporary and renames it over the name; false with the
-    // reason in `result` (the old file stays then).
-    bool commit(WriteResult& result)
+    // reason in `result` (the old file stays then). asNew: only to a free
+    // name - a file that stands there, also one made there in the moment of
+    // the rename, stays, and the error is EEXIST.
+    bool commit(WriteResult& result, bool asNew = false)
     {
         int error = 0;
         if (writeFault() && writeFault()(path_))
@@ -635,8 +637,21 @@ public:
             error = errno;
         handle_ = -1;
         const At from = at(temporary_), to = at(target_);
-        if (error == 0 && ::renameat(from.folder, from.name.constData(), to.folder, to.name.constData()) != 0)
+        if (error == 0 && asNew) {
+            if (::renameat2(from.folder, from.name.constData(), to.folder, to.name.constData(), RENAME_NOREPLACE) != 0) {
+                error = errno;
+                // Where the file system cannot refuse a taken name in the
+                // rename, the look comes right before it.
+                struct stat st {};
+                if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP)
+                    error = ::fstatat(to.folder, to.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
+                            : ::renameat(from.folder, from.name.constData(), to.folder, to.name.constData()) == 0
+                                ? 0
+                                : errno;
+            }
+        } else if (error == 0 && ::renameat(from.folder, from.name.constData(), to.folder, to.name.constData()) != 0) {
             error = errno;
+        }
         if (error != 0) {
             result = failed(path_, systemReason(error));
             result.error = error;
@@ -728,10 +743,19 @@ QString germanReason(const QString& errorString)
     return errorString;
 }
 
-WriteResult writeBytes(const QString& path, const QByteArray& bytes)
+namespace {
+
+// The bytes as the whole file at `path`, by a Replacement; asNew: only at a
+// free name.
+WriteResult writeWhole(const QString& path, const QByteArray& bytes, bool asNew)
 {
-    Replacement file(path);
     WriteResult result;
+    if (struct stat st {}; asNew && ::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        result = failed(path, systemReason(EEXIST));
+        result.error = EEXIST;
+        return result;
+    }
+    Replacement file(path);
     if (!file.begin(result))
         return result;
     if (const int error = filehandle::writeAll(file.handle(), bytes); error != 0) {
@@ -739,9 +763,15 @@ WriteResult writeBytes(const QString& path, const QByteArray& bytes)
         result.error = error;
         return result;
     }
-    file.commit(result);
+    file.commit(result, asNew);
     return result;
 }
+
+} // namespace
+
+WriteResult writeBytes(const QString& path, const QByteArray& bytes) { return writeWhole(path, bytes, false); }
+
+WriteResult writeNew(const QString& path, const QByteArray& bytes) { return writeWhole(path, bytes, true); }
 
 WriteResult writeStreamed(const QString& path, const std::function<bool(QIODevice& out, QString& reason)>& write)
 {

@@ -177,6 +177,9 @@ enum class Encoding { Ansi, Utf8 };
 // writes of the file a program cut off left (this user's, which no running
 // write holds) are removed first.
 WriteResult writeBytes(const QString& path, const QByteArray& bytes);
+// The same for a new file: never over a file at the name, also not one made
+// there in the moment of the switch (`error` EEXIST then, nothing written).
+WriteResult writeNew(const QString& path, const QByteArray& bytes);
 // The same for text: Windows-1252 (characters it cannot hold become "?") or
 // UTF-8 without a byte order mark.
 WriteResult writeText(const QString& path, const QString& text, Encoding encoding = Encoding::Ansi);

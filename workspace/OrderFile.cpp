@@ -548,6 +548,17 @@ QByteArray OrderFileContent()
     return codepage::toAnsi(text);
 }
 
+QStringList OrderFileHead(const QStringList& lines)
+{
+    // The second items mark closes the extra items; no line of a text or a
+    // row is one (see guardedLine).
+    int marks = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines.at(i) == ItemsMark && ++marks == 2)
+            return lines.mid(0, i + 1);
+    return lines;
+}
+
 QStringList OrderTextsNotKept()
 {
     const OrderModel& order = Order();

@@ -119,6 +119,10 @@ void ResetMaterialDataSlots();
 QStringList OrderFileLines(bool asWritten = false);
 // The same as the bytes of the file (1252, CR LF after every line).
 QByteArray OrderFileContent();
+// What an order is, of the lines of its file: those before its booking mark
+// (customer, subject, notes, order text, part rows, extra items), without
+// its booked state, summary line and result.
+QStringList OrderFileHead(const QStringList& lines);
 // Replaces the current order's content by the lines of a file (the steps of
 // a load after the file was opened). fileName decides the ".WOG" rule;
 // masterDataChecks runs the master-data check of every row (unless TruckMode).

@@ -13,9 +13,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -1562,5 +1564,186 @@ TEST_F(BatchTruthTest, AnOrdersPlanFilesReplaceItsEarlierOnesAsASet)
             EXPECT_TRUE(QDir(h().file("dxf")).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
             before = dxf;
         }
+    }
+}
+
+// Two lists in one job, each imported, numbered, optimised, booked and
+// saved in a block of its own - one after the other, with "ENDE" between
+// them or without: two orders, each holding its own list's parts and
+// booked once, as two jobs of one list each leave them, and nothing saved
+// under a number without its ".WOP". The second block never returns the
+// first order's stock. Killed after any line and run again, the job ends
+// the same. Two blocks under one number: the second is refused before it
+// books, the first order stays as it was booked.
+TEST_F(BatchTruthTest, TwoListsInOneJobAreTwoOrdersEachBookedOnce)
+{
+    const QString first = QStringLiteral("T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n");
+    const QString second = QStringLiteral("T3;3;MDF 19;600;300\r\n");
+    const auto block = [](const QString& list, const QString& number) {
+        return QStringLiteral("CSV_DATEI=ablage/%1\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=%2\r\nOPTIMIEREN\r\nVERBUCHEN\r\n"
+                              "SPEICHERN\r\n")
+            .arg(list, number);
+    };
+    const auto fresh = [&](const QString& script) {
+        homeDir = std::make_unique<testsupport::TempHome>();
+        EXPECT_TRUE(h().copyFrom(testsupport::demoPath()));
+        writeDefinition();
+        writeText(QStringLiteral("ablage/a.csv"), first);
+        writeText(QStringLiteral("ablage/b.csv"), second);
+        QDir(h().path()).mkdir(QStringLiteral("archiv"));
+        addSettings(QStringLiteral("Archivpfad=") + h().file(QStringLiteral("archiv")) + QStringLiteral("\r\n"));
+        writeText(QStringLiteral("job.bat"), QStringLiteral("LOGFILE=QUORIX.LOG\r\n") + script);
+    };
+    const auto parts = [&](const QString& order) {
+        const QStringList lines = codepage::splitLines(readText(order));
+        const qsizetype rows = lines.indexOf(QStringLiteral("|"));
+        QStringList names;
+        for (qsizetype i = rows + 1; rows >= 0 && i < lines.size() && lines.at(i) != QStringLiteral("\"---\""); ++i)
+            names << lines.at(i).section(QLatin1Char('|'), 0, 0);
+        return names.join(QLatin1Char(' ')) + (markedBooked(order) ? QStringLiteral(" verbucht") : QString());
+    };
+    // The two lists booked by two jobs, one list each; the first alone.
+    fresh(block(QStringLiteral("a.csv"), QStringLiteral("K1")));
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString firstAlone = stock();
+    writeText(QStringLiteral("job.bat"), QStringLiteral("LOGFILE=QUORIX.LOG\r\n") + block(QStringLiteral("b.csv"), QStringLiteral("K2")));
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString both = stock();
+    ASSERT_NE(both, firstAlone);
+    ASSERT_EQ(parts("K1.WOP"), QStringLiteral("T1 T2 verbucht"));
+    ASSERT_EQ(parts("K2.WOP"), QStringLiteral("T3 verbucht"));
+
+    // Both orders booked once; with `archived`, both lists in the archive
+    // and nothing left of the job.
+    const auto twoOrders = [&](const QString& log, bool archived) {
+        EXPECT_EQ(stock(), both) << log.toStdString();
+        EXPECT_EQ(parts("K1.WOP"), QStringLiteral("T1 T2 verbucht")) << log.toStdString();
+        EXPECT_EQ(parts("K2.WOP"), QStringLiteral("T3 verbucht")) << log.toStdString();
+        EXPECT_EQ(QDir(h().path()).entryList({QStringLiteral("K1*"), QStringLiteral("K2*")}, QDir::Files),
+                  (QStringList{"K1.WOP", "K2.WOP"}))
+            << log.toStdString();
+        EXPECT_TRUE(filesIn(QString()).filter(QStringLiteral("Buchung-")).isEmpty());
+        if (!archived)
+            return;
+        EXPECT_EQ(filesIn("archiv"), (QStringList{"a.csv", "b.csv"})) << log.toStdString();
+        EXPECT_TRUE(filesIn("ablage").isEmpty()) << log.toStdString();
+        EXPECT_TRUE(filesIn(QString()).filter(QStringLiteral("Liste-")).isEmpty());
+    };
+    const QString twoBlocks = block(QStringLiteral("a.csv"), QStringLiteral("K1")) + block(QStringLiteral("b.csv"), QStringLiteral("K2"));
+    for (const bool end : {false, true}) {
+        SCOPED_TRACE(end ? "ENDE between the blocks" : "one block after the other");
+        fresh(block(QStringLiteral("a.csv"), QStringLiteral("K1")) + (end ? QStringLiteral("ENDE\r\n") : QString()) +
+              block(QStringLiteral("b.csv"), QStringLiteral("K2")));
+        const CronOutcome o = runAsCron(jobArguments());
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+        twoOrders(log, true);
+        EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(QLatin1Char(' ')).toStdString();
+        // A later run of the job finds nothing to book.
+        const CronOutcome again = runAsCron(jobArguments());
+        EXPECT_EQ(again.exitCode, 1);
+        EXPECT_EQ(stock(), both) << readText("QUORIX.LOG").toStdString();
+    }
+    {
+        SCOPED_TRACE("both blocks under one number");
+        fresh(block(QStringLiteral("a.csv"), QStringLiteral("K1")) + block(QStringLiteral("b.csv"), QStringLiteral("K1")));
+        const CronOutcome o = runAsCron(jobArguments());
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 1) << log.toStdString();
+        EXPECT_EQ(stock(), firstAlone) << log.toStdString();
+        EXPECT_EQ(parts("K1.WOP"), QStringLiteral("T1 T2 verbucht")) << log.toStdString();
+        EXPECT_TRUE(readText("K1.ERR").contains(QStringLiteral("eigene AUFTRAGSNUMMER"))) << readText("K1.ERR").toStdString();
+    }
+    // Killed after any line, or at any step of the end, and run again.
+    int steps = 0;
+    for (int step = 1; step < 30; ++step) {
+        SCOPED_TRACE("killed after batch step " + std::to_string(step));
+        fresh(twoBlocks);
+        if (!runAsCron(jobArguments(), {{QStringLiteral("QUORIX_KILL_AT_BATCH_STEP"), QString::number(step)}}).killed)
+            break;
+        steps = step;
+        // Killed once the archive had taken the first list, the job cannot
+        // be run again: its first list is gone. That run fails, and books
+        // nothing.
+        const bool firstArchived = !filesIn("ablage").contains(QStringLiteral("a.csv"));
+        const CronOutcome again = runAsCron(jobArguments());
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(again.exitCode, firstArchived ? 1 : 0) << log.toStdString();
+        twoOrders(log, !firstArchived);
+    }
+    EXPECT_GE(steps, 12);
+}
+
+// A booked order a job opens and optimises again after a new
+// "AUFTRAGSNUMMER" is returned as the file it was read from: that file is
+// marked as not booked and its boards and bars are back in stock; the new
+// number names the order from then on ("K9.WOP", not booked), and nothing
+// is saved under the number without its ".WOP". An order the job booked
+// itself is not returned by a later line: that line fails, the order stays
+// booked once.
+TEST_F(BatchTruthTest, AReturnMarksTheFileItReturnedAndNeverAnOrderTheJobBooked)
+{
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    const QByteArray boards = h().readFile("Platten.DAT");
+    const QByteArray bars = h().readFile("Stangen.DAT");
+    writeText("b.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\nOPTIMIEREN\r\n");
+    const CronOutcome booked = runAsCron(jobArguments("b.bat"));
+    EXPECT_EQ(booked.exitCode, 1) << readText("QUORIX.LOG").toStdString();
+    EXPECT_TRUE(readText("Kueche.ERR").contains(QStringLiteral("Optimierung nicht möglich:"))) << readText("Kueche.ERR").toStdString();
+    ASSERT_TRUE(markedBooked("Kueche.WOP"));
+    ASSERT_NE(h().readFile("Platten.DAT"), boards);
+    const QString bookedStock = stock();
+    // Run again: the order is booked, the line that books it says so.
+    writeText("b.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nVERBUCHEN\r\n");
+    EXPECT_EQ(runAsCron(jobArguments("b.bat")).exitCode, 0);
+    EXPECT_EQ(stock(), bookedStock);
+
+    writeText("o.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nAUFTRAGSNUMMER=K9\r\nOPTIMIEREN\r\nSPEICHERN\r\n");
+    const CronOutcome o = runAsCron(jobArguments("o.bat"));
+    const QString log = readText("QUORIX.LOG");
+    EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+    EXPECT_FALSE(markedBooked("Kueche.WOP")) << log.toStdString();
+    EXPECT_EQ(h().readFile("Platten.DAT"), boards);
+    EXPECT_EQ(h().readFile("Stangen.DAT"), bars);
+    EXPECT_TRUE(QFile::exists(h().file("K9.WOP"))) << log.toStdString();
+    EXPECT_FALSE(markedBooked("K9.WOP"));
+    EXPECT_FALSE(QFile::exists(h().file("K9"))) << log.toStdString();
+}
+
+// The CAD program writes its list in place, a line at a time, while the job
+// starts: the job waits until the list has stood still and books it whole,
+// once, as a job started after the list was written books it; the archive
+// takes the whole list. With the writer's lines less than half a second
+// apart, whenever the job starts among them.
+TEST_F(BatchTruthTest, AListTheCadProgramIsStillWritingIsBookedWholeOnce)
+{
+    const QStringList lines{QStringLiteral("T1;2;MDF 19;500;300\r\n"), QStringLiteral("T2;1;MDF 19;400;200\r\n"),
+                            QStringLiteral("T3;3;MDF 19;600;300\r\n"), QStringLiteral("T4;1;MDF 19;300;300\r\n")};
+    const QString whole = lines.join(QString());
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(whole);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString reference = stock();
+    for (const int gapMs : {120, 250}) {
+        SCOPED_TRACE("a line every " + std::to_string(gapMs) + " ms");
+        homeDir = std::make_unique<testsupport::TempHome>();
+        ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+        prepareCronJob(lines.first());
+        const QString list = h().file(QStringLiteral("ablage/auftrag i.csv"));
+        std::thread writer([&] {
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                QThread::msleep(gapMs);
+                QFile f(list);
+                if (f.open(QIODevice::Append))
+                    f.write(codepage::toAnsi(lines.at(i)));
+            }
+        });
+        const CronOutcome o = runAsCron(jobArguments());
+        writer.join();
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+        EXPECT_EQ(stock(), reference) << log.toStdString();
+        EXPECT_EQ(readText("archiv/auftrag i.csv"), whole) << log.toStdString();
+        EXPECT_TRUE(filesIn("ablage").isEmpty()) << log.toStdString();
     }
 }

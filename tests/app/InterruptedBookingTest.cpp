@@ -1,6 +1,7 @@
 // A booking stopped at each of its writes (the real program, killed), then
 // the same batch run again: the stock is booked exactly once and the order
 // is marked booked, on text tables and on a database.
+#include "foundation/BookingJournal.h"
 #include "foundation/DataModule.h"
 #include "foundation/MasterTable.h"
 #include "platform/AtomicFile.h"
@@ -26,6 +27,7 @@
 
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1701,6 +1703,203 @@ TEST_P(InterruptedBookingTest, AnotherOrdersBookingBesideAHeldOrderIsReportedAsB
         }
     }
     EXPECT_TRUE(tried) << "no kill left the kitchen order held";
+}
+
+// ---- the next list at the name ------------------------------------------------------
+
+// The CAD program's lists, "Kennung;Menge;Material;Länge;Breite", imported
+// by def.IMP into the order K1 and booked (j.bat); the archive "archiv".
+const QString kFirstList = QStringLiteral("T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n");
+const QString kNextList = QStringLiteral("T3;3;MDF 19;600;300\r\n");
+
+void prepareListJob(const testsupport::ProgramHome& home)
+{
+    EXPECT_TRUE(home.writeFile("def.IMP", "[System]\r\nDatei=*.csv\r\nTrennzeichen=;\r\nStartzeile=1\r\n[Felder]\r\n"
+                                          "Feld1=1\r\nFeld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\n"));
+    EXPECT_TRUE(QDir(home.path()).mkpath(QStringLiteral("archiv")));
+    EXPECT_TRUE(QDir(home.path()).mkpath(QStringLiteral("ablage")));
+    QByteArray ini = home.readFile("QUORIX.INI");
+    ini.replace("[Grundwerte]\r\n", "[Grundwerte]\r\nArchivpfad=" + QFile::encodeName(home.file("archiv")) + "\r\n");
+    EXPECT_TRUE(home.writeFile("QUORIX.INI", ini));
+    EXPECT_TRUE(home.writeFile("j.bat", "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=ablage/auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\n"
+                                       "AUFTRAGSNUMMER=K1\r\nOPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\n"));
+}
+
+// The part names of an order file (its rows' first field) and whether it
+// is marked booked.
+QString orderParts(const testsupport::ProgramHome& home, const QString& order)
+{
+    const QStringList lines = codepage::splitLines(codepage::fromAnsi(home.readFile(order)));
+    const qsizetype rows = lines.indexOf(QStringLiteral("|"));
+    QStringList parts;
+    for (qsizetype i = rows + 1; rows >= 0 && i < lines.size() && lines.at(i) != QStringLiteral("\"---\""); ++i)
+        parts << lines.at(i).section(QLatin1Char('|'), 0, 0);
+    return parts.join(QLatin1Char(' ')) +
+           (lines.contains(QStringLiteral("Verbucht")) ? QStringLiteral(" verbucht") : QStringLiteral(" nicht verbucht"));
+}
+
+// The job booking the CAD program's list as K1 killed at every step of its
+// booking; the CAD program then drops its next list at the same list name,
+// and the next run imports it as K1 too. The booking cut off belongs to the
+// first list's order, never to the next one: it is finished on its own -
+// the first order saved as it booked it beside K1.WOP ("K1 (2).WOP") - and
+// the next list is booked as K1.WOP. Whatever the step, the stock is then
+// the stock of both lists booked once each, as two nights without a kill
+// leave it, each order holds its own parts and is marked booked, and the
+// archive holds the next list.
+TEST_P(InterruptedBookingTest, ABookingCutOffIsFinishedAsItsOwnOrderWhenTheNextListTakesItsName)
+{
+    REQUIRE_SERVER();
+    const QStringList orders{QStringLiteral("K1.WOP"), QStringLiteral("K1 (2).WOP")};
+    const auto night = [&](const testsupport::ProgramHome& home, const QString& list, int killAt, int* code) {
+        EXPECT_TRUE(home.writeFile("ablage/auftrag 1.csv", codepage::toAnsi(list)));
+        return runBooking(home, killAt, code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("j.bat"));
+    };
+    // Both lists booked, each in a night of its own; and the next list alone.
+    QString reference, nextAlone;
+    for (const bool both : {true, false}) {
+        const auto home = freshFolder();
+        prepareListJob(*home);
+        ASSERT_FALSE(HasFailure());
+        for (const QString& list : both ? QStringList{kFirstList, kNextList} : QStringList{kNextList}) {
+            int code = -1;
+            ASSERT_FALSE(night(*home, list, 0, &code));
+            ASSERT_EQ(code, 0) << logOf(*home);
+        }
+        (both ? reference : nextAlone) = state(*home, {}, true);
+        ASSERT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht"));
+        if (both) {
+            ASSERT_EQ(orderParts(*home, orders.at(1)), QStringLiteral("T1 T2 verbucht"));
+        }
+    }
+    int steps = 0;
+    bool asideTold = false;
+    for (int killAt = 1; killAt < 30; ++killAt) {
+        SCOPED_TRACE("killed after write " + std::to_string(killAt));
+        const auto home = freshFolder();
+        prepareListJob(*home);
+        ASSERT_FALSE(HasFailure());
+        if (!night(*home, kFirstList, killAt, nullptr))
+            break; // the booking has fewer writes: every one was tried
+        steps = killAt;
+        QFile::remove(home->file("QUORIX.LOG"));
+        int code = -1;
+        ASSERT_FALSE(night(*home, kNextList, 0, &code));
+        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        EXPECT_EQ(code, 0) << log.toStdString();
+        EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << log.toStdString();
+        if (QFile::exists(home->file(orders.at(1)))) {
+            EXPECT_EQ(state(*home, {}, true), reference) << log.toStdString();
+            EXPECT_EQ(orderParts(*home, orders.at(1)), QStringLiteral("T1 T2 verbucht")) << log.toStdString();
+        } else {
+            // Cut off before its transaction committed: nothing of the
+            // first list was booked (and its bytes are gone under the next).
+            EXPECT_NE(GetParam(), Backend::Text) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("es wurde nichts verbucht"))) << log.toStdString();
+            EXPECT_EQ(state(*home, {}, true), nextAlone) << log.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(home->file("K1 (3).WOP")));
+        EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+        EXPECT_EQ(QDir(home->file("archiv")).entryList(QDir::Files), QStringList{"auftrag 1.csv"});
+        EXPECT_EQ(codepage::fromAnsi(home->readFile("archiv/auftrag 1.csv")), kNextList);
+        EXPECT_TRUE(QDir(home->file("ablage")).entryList(QDir::Files).isEmpty());
+        asideTold = asideTold || log.contains(QStringLiteral("Eine unterbrochene Buchung des Auftrags K1.WOP wurde "
+                                                             "abgeschlossen. Unter dem Namen K1.WOP steht jetzt ein "
+                                                             "anderer Auftrag"));
+    }
+    EXPECT_GE(steps, GetParam() == Backend::Text ? 4 : 3);
+    EXPECT_TRUE(asideTold) << "no kill left the booking for the next list's run to finish";
+
+    // The next list's run is another user's, with files private to him
+    // (umask 077): he finishes the first booking on its own as well, or,
+    // where he may not, holds it and books nothing - and the first user's
+    // next run ends both jobs. Never a list booked twice or into the other
+    // order.
+    const testsupport::OtherUser other;
+    if (!other.available())
+        std::cout << "[  SKIPPED ] another user: " << other.skipReason().toStdString() << "\n";
+    for (int killAt = 1; other.available() && killAt < 30; ++killAt) {
+        SCOPED_TRACE("killed after write " + std::to_string(killAt) + ", the next list run by another user");
+        const auto home = sharedFolder();
+        prepareListJob(*home);
+        ASSERT_TRUE(testsupport::OtherUser::share(home->path()));
+        ASSERT_FALSE(HasFailure());
+        if (!night(*home, kFirstList, killAt, nullptr))
+            break;
+        const QString killed = state(*home, {}, true);
+        EXPECT_TRUE(home->writeFile("ablage/auftrag 1.csv", codepage::toAnsi(kNextList)));
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, &other, "QUORIX_KILL_AT_BOOKING_STEP", 077, QStringLiteral("j.bat")));
+        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        const bool otherBooked = code == 0;
+        if (otherBooked) {
+            EXPECT_EQ(state(*home, {}, true), reference) << log.toStdString();
+            EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << log.toStdString();
+        } else {
+            EXPECT_EQ(state(*home, {}, true), killed) << log.toStdString();
+        }
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("j.bat")));
+        const QString again = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        // The list the other user held back is booked now.
+        if (!otherBooked) {
+            EXPECT_EQ(code, 0) << again.toStdString();
+        }
+        EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << again.toStdString();
+        if (QFile::exists(home->file(orders.at(1)))) {
+            EXPECT_EQ(state(*home, {}, true), reference) << again.toStdString();
+            EXPECT_EQ(orderParts(*home, orders.at(1)), QStringLiteral("T1 T2 verbucht")) << again.toStdString();
+        } else {
+            // Cut off before its transaction committed: nothing of the
+            // first list was booked.
+            EXPECT_NE(GetParam(), Backend::Text) << again.toStdString();
+            EXPECT_EQ(state(*home, {}, true), nextAlone) << again.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(home->file("K1 (3).WOP")));
+        EXPECT_EQ(codepage::fromAnsi(home->readFile("archiv/auftrag 1.csv")), kNextList);
+        EXPECT_TRUE(records(*home).isEmpty()) << records(*home).join(' ').toStdString();
+    }
+
+    // The run that finishes the first booking on its own killed at each of
+    // its writes too (the free name chosen, the order made there, its list
+    // recorded, the next list's booking), then run once more: the same end,
+    // and no second copy of the first order.
+    if (GetParam() != Backend::Text)
+        return;
+    int finishingSteps = 0;
+    for (int killAt = 1; killAt < 30; ++killAt) {
+        SCOPED_TRACE("the finishing run killed after write " + std::to_string(killAt));
+        const auto home = freshFolder();
+        prepareListJob(*home);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(night(*home, kFirstList, 1, nullptr));
+        if (!night(*home, kNextList, killAt, nullptr))
+            break;
+        finishingSteps = killAt;
+        // The first order saved aside and its booking's record gone: what
+        // follows is the next list's own booking, killed at every step by
+        // the test above.
+        bool firstDone = QFile::exists(home->file(orders.at(1)));
+        for (const QString& record : records(*home)) {
+            booking::Journal j;
+            firstDone = firstDone && booking::ReadJournal(home->file(record), j) && j.bookedAt.isEmpty();
+        }
+        QFile::remove(home->file("QUORIX.LOG"));
+        int code = -1;
+        ASSERT_FALSE(runBooking(*home, 0, &code, nullptr, "QUORIX_KILL_AT_BOOKING_STEP", -1, QStringLiteral("j.bat")));
+        const QString log = codepage::fromAnsi(home->readFile("QUORIX.LOG"));
+        EXPECT_EQ(code, 0) << log.toStdString();
+        EXPECT_EQ(state(*home, {}, true), reference) << log.toStdString();
+        EXPECT_EQ(orderParts(*home, orders.at(0)), QStringLiteral("T3 verbucht")) << log.toStdString();
+        EXPECT_EQ(orderParts(*home, orders.at(1)), QStringLiteral("T1 T2 verbucht")) << log.toStdString();
+        EXPECT_FALSE(QFile::exists(home->file("K1 (3).WOP"))) << log.toStdString();
+        EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();
+        EXPECT_EQ(codepage::fromAnsi(home->readFile("archiv/auftrag 1.csv")), kNextList);
+        if (firstDone)
+            break;
+    }
+    // The tables, the free name, the order there, the list record, the
+    // record's end.
+    EXPECT_GE(finishingSteps, 5);
 }
 
 // ---- kept versions -----------------------------------------------------------------

@@ -565,6 +565,109 @@ TEST_F(SharedFolderBookingTest, AWindowThatCannotTellWhetherAKilledBookingIsInAS
     endWindow();
 }
 
+// A batch booking of the kitchen killed once its boards were written and
+// before its order was saved; then the window books an order of the
+// kitchen's name. The kitchen itself, opened as it lies, takes the booking:
+// nothing is booked twice and no second file is made. Another order under
+// that name (the kitchen with a part's quantity changed) is not the
+// booking's order: the kitchen is saved as it was booked beside it
+// ("Kueche (2).WOP"), the notice says so, and the window's order is booked
+// as any other - each order's boards taken once.
+TEST_F(SharedFolderBookingTest, AKilledBookingIsFinishedIntoItsOwnOrderNeverIntoAnotherOfItsName)
+{
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another order of the kitchen's name" : "the kitchen itself");
+        if (another) {
+            ASSERT_NO_FATAL_FAILURE(demoTablesAgain());
+        }
+        QMap<QString, int> booked;
+        ASSERT_NO_FATAL_FAILURE(killKitchenBookingBetweenBoardsAndOrder(booked));
+        seam->clearAsked();
+        startDemoWindow();
+        OrderFileRead(home.file("Kueche.WOP"));
+        ASSERT_EQ(Order().SG_Quorix.Cell(2, 1), QStringLiteral("8"));
+        if (another) {
+            Order().SG_Quorix.SetCells(2, 1, QStringLiteral("7"));
+            Order().MarkOrderModified(true);
+        }
+        BatchHooks().Optimise();
+        ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+        closeWindowTables();
+        const QString told = seam->askedTexts().join('\n');
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        const auto [taken, bars] = testsupport::StockTakenByPlans(bookedResult("Kueche.WOP"));
+        EXPECT_EQ(Order().SG_Quorix.Cell(2, 1), another ? QStringLiteral("7") : QStringLiteral("8"));
+        if (!another) {
+            EXPECT_FALSE(QFile::exists(home.file("Kueche (2).WOP"))) << told.toStdString();
+            EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore - taken);
+            EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+        } else {
+            EXPECT_TRUE(told.contains(QStringLiteral("Unter dem Namen Kueche.WOP steht jetzt ein anderer Auftrag")) &&
+                        told.contains(home.file("Kueche (2).WOP")))
+                << told.toStdString();
+            const auto [keptTaken, keptBars] = testsupport::StockTakenByPlans(bookedResult("Kueche (2).WOP"));
+            EXPECT_EQ(Order().SG_Quorix.Cell(2, 1), QStringLiteral("8"));
+            EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore - taken - keptTaken);
+            EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars - keptBars);
+        }
+        demoWindow.reset();
+        demoInfo.reset();
+    }
+}
+
+// The CAD program writes on into the list a batch run has imported, while
+// the run optimises: the run books nothing and fails, naming the list; the
+// list stays as it was written. The next run reads the whole list and books
+// it once.
+TEST_F(SharedFolderBookingTest, AListWrittenIntoAfterItsImportIsNotBookedHalf)
+{
+    home.writeFile("def.IMP", "[System]\r\nDatei=*.csv\r\nTrennzeichen=;\r\nStartzeile=1\r\n[Felder]\r\n"
+                              "Feld1=1\r\nFeld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\n");
+    const QByteArray script = "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=auftrag.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=L1\r\n"
+                              "OPTIMIEREN\r\nVERBUCHEN\r\nSPEICHERN\r\n";
+    const QByteArray more = "T2;1;MDF 19;400;200\r\n";
+    // Written a while ago: the run does not wait for it.
+    const auto written = [&](const QByteArray& bytes) {
+        home.writeFile("auftrag.csv", bytes);
+        QFile list(home.file("auftrag.csv"));
+        ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(list.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    };
+    ASSERT_NO_FATAL_FAILURE(written("T1;2;MDF 19;500;300\r\n"));
+    settings::set(QStringLiteral("Plattenbestand"), true);
+    settings::set(QStringLiteral("Restbestand"), true);
+    ASSERT_NO_FATAL_FAILURE(openTablesHere());
+    ResetBatchHooks();
+    const std::function<void()> optimise = BatchHooks().Optimise;
+    EXPECT_FALSE(runBatchHere(script, [&] {
+        optimise();
+        QFile list(home.file("auftrag.csv"));
+        ASSERT_TRUE(list.open(QIODevice::Append));
+        list.write(more);
+    }));
+    const QString errors = codepage::fromAnsi(home.readFile("L1.ERR"));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Die Liste %1 wurde nach dem Einlesen geändert").arg(home.file("auftrag.csv"))))
+        << errors.toStdString();
+    EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore);
+    EXPECT_FALSE(fileLines("L1.WOP").contains(QStringLiteral("Verbucht")));
+    EXPECT_EQ(home.readFile("auftrag.csv"), QByteArray("T1;2;MDF 19;500;300\r\n") + more);
+
+    Order().Reset();
+    FreeTables();
+    ASSERT_NO_FATAL_FAILURE(written(home.readFile("auftrag.csv")));
+    ASSERT_NO_FATAL_FAILURE(openTablesHere());
+    EXPECT_TRUE(runBatchHere(script)) << codepage::fromAnsi(home.readFile("QUORIX.LOG")).toStdString();
+    const QStringList result = bookedResult("L1.WOP");
+    QStringList parts;
+    for (int row = 1; row <= Order().SG_Quorix.DataRowCount(); ++row)
+        if (!Order().SG_Quorix.Cell(1, row).isEmpty())
+            parts << Order().SG_Quorix.Cell(1, row);
+    EXPECT_EQ(parts, (QStringList{"T1", "T2"}));
+    const auto [taken, bars] = testsupport::StockTakenByPlans(result);
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore - taken);
+}
+
 // The booking of a batch run is killed once its board table was written;
 // another program then books a delivery of 4 onto every board it took, and
 // the next run holds the order for those boards alone (nothing in that save

@@ -19,6 +19,7 @@
 #include "workspace/NewOrder.h"
 #include "workspace/OrderFile.h"
 #include "workspace/SettingsFiles.h"
+#include "foundation/BookedLists.h"
 #include "foundation/BookingJournal.h"
 #include "foundation/DataModule.h"
 #include "foundation/SharedDatabase.h"
@@ -55,6 +56,8 @@
 #include <vector>
 
 namespace {
+
+using bookedlists::ListsChangedSinceImport;
 
 struct Member {
     std::string name;
@@ -145,8 +148,9 @@ std::vector<CallTable> callTables()
               CALL(SettingsHooks(), ApplyToWindows), CALL(SettingsHooks(), TakeFromMainWindow)),
         TABLE(TableLockWaitSeam, CALL(TableLockWait(), waiting), CALL(TableLockWait(), over)),
         // Single calls. The service package's input hook only amends what the
-        // package is built from, and the log of a wait for a table lock is
-        // one only a batch run sets: they may stay empty.
+        // package is built from, and the log of a wait for a table lock and
+        // the check of a booking's lists are ones only a batch run sets: they
+        // may stay empty.
         SINGLE(booking::RecoveryNoticeSink),
         SINGLE(MasterTableNoticeSink),
         SINGLE(AssemblyInsertExec),
@@ -155,6 +159,7 @@ std::vector<CallTable> callTables()
         SINGLE(PrintDialogExec),
         SINGLE(ServicePackageInputHook, "ServicePackageInputHook"),
         SINGLE(TableLockWaitLog, "TableLockWaitLog"),
+        SINGLE(ListsChangedSinceImport, "ListsChangedSinceImport"),
         SINGLE(OrderListStatusView),
     };
 }
