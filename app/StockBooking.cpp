@@ -356,6 +356,13 @@ void setBooked(bool booked) { Order().Header.set(QStringLiteral("Verbucht"), boo
 // switch, is tried again whole after a pause, up to kBookingTries times; only
 // the last refusal is told, saying how often it was tried.
 constexpr int kBookingTries = 4;
+// The pause before a booking looks at its tables once more after writing
+// them (see runStockBookingOnce): long enough for an editor's read and save
+// that began before a table's switch, short enough to cost a booking little.
+// A look that had to write a table again is followed by another, this many
+// at most.
+constexpr unsigned long kLookAfterSwitchMs = 200;
+constexpr int kLooksAfterSwitch = 3;
 struct BookingTry {
     int attempt = 0;         // 0: outside a booking
     bool again = false;      // this try's refusal is to be tried again
@@ -967,19 +974,21 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
         }
         booking::DurableStep();
     } else {
-        for (size_t i = 0; i < writes.size(); ++i) {
-            QString error;
-            // A table changed meanwhile by a program that takes no lock gets
-            // the booking merged in, and the record says so first; one it
-            // saves in the moment of the switch, or right after it, is seen
-            // by the switch, and the booking goes into it again - record by
-            // record, none taken twice. Before the switch of the table
-            // begins, the record says that it may have begun: a run after a
-            // kill then decides the table record by record.
-            bool done = false;
+        QString error;
+        // A table changed meanwhile by a program that takes no lock gets
+        // the booking merged in, and the record says so first; one it
+        // saves in the moment of the switch, or right after it, is seen
+        // by the switch, and the booking goes into it again - record by
+        // record, none taken twice. Before the switch of the table
+        // begins, the record says that it may begin: a run after a kill
+        // then decides the table record by record. Written: the booking's
+        // file was put in place; Left: the file at the name holds the
+        // booking already (the booking's own, or a save that holds it
+        // whole), nothing was written.
+        enum class Wrote { Written, Left, Failed };
+        const auto writeTable = [&](size_t i) {
             bool said = false;
-            for (int attempt = 1; attempt <= atomicfile::kReplaceAttempts && !done; ++attempt) {
-                bool ready = true;
+            for (int attempt = 1; attempt <= atomicfile::kReplaceAttempts; ++attempt) {
                 switch (writes[i].RecheckFile(journal.tables[int(i)], &error)) {
                 case MasterTableWrite::Recheck::Unchanged:
                     break;
@@ -987,36 +996,77 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                     said = false; // the record is written anew with the merged change
                     break;
                 case MasterTableWrite::Recheck::Held:
-                    done = true;
-                    break;
+                    return Wrote::Left;
                 case MasterTableWrite::Recheck::Refused:
-                    ready = false;
-                    break;
+                    return Wrote::Failed;
                 }
-                if (!ready || done)
-                    break;
                 if (!said || journal.tables[int(i)].set != writes[i].SetId()) {
                     journal.tables[int(i)].switching = true;
                     journal.tables[int(i)].set = writes[i].SetId();
                     if (!record.Write(journal, &error))
-                        break;
+                        return Wrote::Failed;
                     booking::DurableStep();
                     said = true;
                 }
-                const MasterTableWrite::Committed committed = writes[i].Commit(&error);
-                done = committed == MasterTableWrite::Committed::Done;
-                if (committed == MasterTableWrite::Committed::Failed)
+                switch (writes[i].Commit(&error)) {
+                case MasterTableWrite::Committed::Done:
+                    return Wrote::Written;
+                case MasterTableWrite::Committed::Failed:
+                    return Wrote::Failed;
+                case MasterTableWrite::Committed::Changed:
                     break;
-                if (!done && attempt == atomicfile::kReplaceAttempts)
-                    error = QStringLiteral("Die Tabelle %1 wurde während der Buchung %2-mal von einem anderen Programm "
-                                           "gespeichert; die Buchung wurde nicht geschrieben")
-                                .arg(writes[i].Table()->FileName())
-                                .arg(atomicfile::kReplaceAttempts);
+                }
             }
-            if (done) {
+            error = QStringLiteral("Die Tabelle %1 wurde während der Buchung %2-mal von einem anderen Programm "
+                                   "gespeichert; die Buchung wurde nicht geschrieben")
+                        .arg(writes[i].Table()->FileName())
+                        .arg(atomicfile::kReplaceAttempts);
+            return Wrote::Failed;
+        };
+        // The table that failed (writes.size(): none), and how many tables
+        // from the first may hold the booking: those go back.
+        size_t failed = writes.size();
+        size_t written = 0;
+        for (size_t k = 0; k < writes.size() && failed == writes.size(); ++k) {
+            if (writeTable(k) == Wrote::Failed) {
+                failed = k;
+                written = k + 1;
+            } else {
                 booking::DurableStep();
-                continue;
             }
+        }
+        // An editor may have read a table before its switch and save it
+        // only after the switch was done: that save holds the table as it
+        // was read, without the booking, and nothing would look at it any
+        // more. So before the booking counts as done, its tables are looked
+        // at once more after a pause long enough for such a save, and a
+        // save found is judged as every save after a switch: holding the
+        // booking, it stays; read without it, the booking goes into it
+        // again; what cannot be told of takes the booking back whole. A
+        // look that wrote a table again is followed by another, a few at
+        // most. A save landing after the last look is not seen: the editor
+        // takes no lock to wait for.
+        for (int look = 1; failed == writes.size() && !writes.empty() && look <= kLooksAfterSwitch; ++look) {
+            QThread::msleep(kLookAfterSwitchMs);
+            bool wroteAgain = false;
+            for (size_t k = 0; k < writes.size() && failed == writes.size(); ++k) {
+                switch (writeTable(k)) {
+                case Wrote::Written:
+                    wroteAgain = true;
+                    booking::DurableStep();
+                    break;
+                case Wrote::Left:
+                    break;
+                case Wrote::Failed:
+                    failed = k;
+                    written = writes.size();
+                    break;
+                }
+            }
+            if (!wroteAgain)
+                break;
+        }
+        if (failed < writes.size()) {
             // The tables written so far go back, and so does what a save of
             // another program made after this booking's file stood at the
             // name holds of the booking; when one cannot, the record stays
@@ -1024,7 +1074,7 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             QStringList notUndone;
             QStringList undoErrors;
             QStringList unsure;
-            for (size_t k = i + 1; k-- > 0;) {
+            for (size_t k = written; k-- > 0;) {
                 QString undoError;
                 if (!writes[k].Undo(&undoError)) {
                     notUndone << writes[k].Table()->FileName();
@@ -1048,7 +1098,7 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             }
             record.Remove(nullptr);
             // Taken back whole for another program's saves: tried again.
-            bookingTry().savedElsewhere = unsure.isEmpty() && writes[i].SavedElsewhere();
+            bookingTry().savedElsewhere = unsure.isEmpty() && writes[failed].SavedElsewhere();
             return nothingBooked(error);
         }
     }

@@ -1191,6 +1191,7 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
     merged_ = false;
     shown_ = false;
     putBack_ = atomicfile::FileIdentity();
+    left_ = atomicfile::FileIdentity();
     change.afterHash = digest::sha256(bytes_);
     change.before = c.before;
     change.after = c.after;
@@ -1228,6 +1229,9 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
         QString readError;
         if (!readStamped(path_, now, bytes, &readError, !before_.isEmpty()))
             return refuse(unreadable(path_, readError));
+        // Still the file this booking left at the name: nothing to look at.
+        if (left_.exists && sameIdentity(now.identity, left_))
+            return Recheck::Held;
         if (now.hash == beforeHash_) {
             asBooked();
             // The switch compares the file with this look.
@@ -1299,6 +1303,7 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
             table_->SetModified(false);
             set_.reset();
             fileLines_ = theirs;
+            left_ = now.identity;
             return Recheck::Held;
         }
         // Read without the booking: it goes in as into a save made before.
@@ -1367,6 +1372,7 @@ MasterTableWrite::Committed MasterTableWrite::Commit(QString* error)
     FileState& state = fileStates()[table_];
     stampBytes(state, path_, bytes_);
     state.base = fileLines_;
+    left_ = state.identity;
     if (merged_) {
         // The table shows what was written: the booking and the other's change.
         TMemoryDataBase* memory = table_->Memory();

@@ -290,7 +290,10 @@ public:
 
     bool Prepare(TDatenBank& table, booking::TableChange& change, QString* error);
     // Right before Commit the file is looked at once more: a writer that
-    // takes no lock (a text editor) may have changed it since Prepare.
+    // takes no lock (a text editor) may have changed it since Prepare. After
+    // a Commit it may be looked at again the same way: still the file the
+    // booking left at the name, it is Held; a save since is judged as below
+    // as a save made after the switch.
     // Saved before this booking's file ever stood at the table's name (also
     // a save the switch took out and put back), the other program read the
     // table as the booking did: the booking's records are merged into the
@@ -356,6 +359,9 @@ private:
     // The file a switch put back at the name that stood there before this
     // booking's file did: a save read as the booking read the table.
     atomicfile::FileIdentity putBack_;
+    // The file this booking left at the name: its own as Commit put it
+    // there, or another program's save found holding it whole.
+    atomicfile::FileIdentity left_;
     QStringList unsure_;
     bool savedElsewhere_ = false;
     std::unique_ptr<atomicfile::FileSet> set_;

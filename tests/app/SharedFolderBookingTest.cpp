@@ -327,15 +327,28 @@ protected:
     static void otherSaves(const QString& target, bool inPlace, const QString& stockOf = {}, int stock = 999,
                            const QString& mark = {})
     {
+        otherReads(target, stockOf, stock, mark);
+        otherSavesWhatItRead(target, inPlace);
+    }
+    // The first half of otherSaves: the other program reads the table and
+    // makes its change, beside the table, not yet saved.
+    static void otherReads(const QString& target, const QString& stockOf = {}, int stock = 999,
+                           const QString& mark = {})
+    {
         const QString edit = QStringLiteral(
-            "awk -F'|' -v OFS='|' -v ORS='\\r\\n' -v key=\"$3\" -v stock=\"$4\" -v mark=\"$5\" '{ sub(/\\r$/, \"\"); "
-            "if (NF > 1) { $%1 = \"Holz Meier\" mark; if ($1 == key) $15 = stock } print }' \"$1\" > \"$1.ed\" && ")
-                                 .arg(kSupplier) +
-                             (inPlace ? QStringLiteral("cat \"$1.ed\" > \"$1\" && rm \"$1.ed\"")
-                                      : QStringLiteral("mv \"$1.ed\" \"$1\""));
-        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
-                                    {QStringLiteral("-c"), edit, QStringLiteral("editor"), target, QStringLiteral("x"),
-                                     stockOf, QString::number(stock), mark}),
+            "awk -F'|' -v OFS='|' -v ORS='\\r\\n' -v key=\"$2\" -v stock=\"$3\" -v mark=\"$4\" '{ sub(/\\r$/, \"\"); "
+            "if (NF > 1) { $%1 = \"Holz Meier\" mark; if ($1 == key) $15 = stock } print }' \"$1\" > \"$1.ed\"")
+                                 .arg(kSupplier);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), edit, QStringLiteral("editor"),
+                                                                target, stockOf, QString::number(stock), mark}),
+                  0);
+    }
+    // The second half: it saves the table as otherReads made it.
+    static void otherSavesWhatItRead(const QString& target, bool inPlace)
+    {
+        const QString save = inPlace ? QStringLiteral("cat \"$1.ed\" > \"$1\" && rm \"$1.ed\"")
+                                     : QStringLiteral("mv \"$1.ed\" \"$1\"");
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), save, QStringLiteral("editor"), target}),
                   0);
     }
     static QByteArray tableBytes(const QStringList& lines)
@@ -1563,6 +1576,81 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingBesideTheBookingsCostsADelayNotARe
     EXPECT_EQ(booked, 3) << "exit codes " << codes.join(' ').toStdString();
     EXPECT_EQ(boardStock(board), alone.read() + 1000 * saves - booked * taken);
     EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*"}, QDir::Files).isEmpty());
+}
+
+// An editor (a real second process that takes no lock) reads the board
+// table in the moment of the booking's switch - before the booking's file
+// stands at the name - and saves what it read, with a change of its own,
+// only once the switch has been done and the booking goes on with its other
+// tables: by renaming its file into place or by writing into the file,
+// leaving the boards' stock as it read it or setting a booked board's stock.
+// Before the order is marked booked the booking looks at its tables once
+// more, finds the save read without it and books into it again: the
+// editor's change stays, every board holds the booking (the one the editor
+// set, its stock less what the order takes), the order is booked, nothing
+// lies beside the table.
+TEST_F(SharedFolderBookingTest, AnEditorsSaveReadBeforeTheSwitchAndLandingAfterItGetsTheBookingAgain)
+{
+    BookedAlone alone;
+    ASSERT_NO_FATAL_FAILURE(kitchenBookedAlone(alone, true));
+    const QString touched = alone.board;
+    struct Case {
+        const char* name;
+        bool inPlace;
+        int stock; // the booked board's stock the editor sets, -1: as it read it
+    };
+    const Case cases[] = {
+        {"renamed into place", false, -1},
+        {"written into the file", true, -1},
+        {"renamed into place, a booked board's stock set", false, 999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        demoTablesAgain();
+        const QByteArray tablesBefore = home.readFile("Rest.DAT");
+        optimiseKitchenInWindow();
+        const QString target = home.file("Platten.DAT");
+        QByteArray read; // the table as the editor read it
+        bool saved = false;
+        atomicfile::setSwitchHook([&](const QString& at) {
+            if (!read.isEmpty() || at != target)
+                return;
+            read = home.readFile("Platten.DAT");
+            otherReads(target, c.stock >= 0 ? touched : QString(), c.stock);
+        });
+        // After each durable step of the booking: once the booking's file
+        // stands at the name, the editor saves.
+        booking::SetDurableStepHook([&](int) {
+            if (read.isEmpty() || saved || home.readFile("Platten.DAT") == read)
+                return;
+            saved = true;
+            otherSavesWhatItRead(target, c.inPlace);
+        });
+        seam->clearAsked();
+        const bool booked = BookStock(false, true);
+        atomicfile::setSwitchHook({});
+        booking::SetDurableStepHook({});
+        ASSERT_TRUE(saved);
+        const QString told = seam->askedTexts().join('\n');
+        ASSERT_TRUE(booked) << told.toStdString();
+        for (const QString& line : fileLines("Platten.DAT"))
+            EXPECT_EQ(line.section(QLatin1Char('|'), kSupplier - 1, kSupplier - 1).toStdString(), "Holz Meier")
+                << line.toStdString();
+        // The board the editor set: its stock less what the booking takes.
+        auto expected = alone.boards;
+        if (c.stock >= 0)
+            expected[touched][0] = QString::number(c.stock - (alone.read() - alone.booked()));
+        EXPECT_EQ(stockByRecord("Platten.DAT", BoardSlots()), expected);
+        EXPECT_EQ(stockByRecord("Stangen.DAT", BarSlots()), alone.bars);
+        EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore);
+        OrderFileRead(home.file("Kueche.WOP"));
+        EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        EXPECT_TRUE(QDir(home.path()).entryList({"Platten_*", "Platten.DAT.ed"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_FALSE(told.contains(QStringLiteral("nicht verbucht"))) << told.toStdString();
+        endWindow();
+    }
 }
 
 // Another program (a real second process) saves the board table in the
