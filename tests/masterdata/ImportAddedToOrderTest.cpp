@@ -53,6 +53,22 @@ protected:
         Order().CurrentOrderFile = QStringLiteral("Kueche.WOP");
         Order().OrderModified = false;
     }
+    // The notices an import gave of what came in ("Import aus ...").
+    QList<platform::DialogRequest> importNoticeRequests() const
+    {
+        QList<platform::DialogRequest> notices;
+        for (const platform::DialogRequest& r : seam->asked())
+            if (r.text.startsWith(QStringLiteral("Import aus \"")))
+                notices << r;
+        return notices;
+    }
+    QStringList importNotices() const
+    {
+        QStringList texts;
+        for (const platform::DialogRequest& r : importNoticeRequests())
+            texts << r.text;
+        return texts;
+    }
     // A workbook of named sheets, each given by its rows.
     QString workbook(const QString& name, const QList<std::pair<QString, QList<QVariantList>>>& sheets)
     {
@@ -256,10 +272,7 @@ TEST_F(ImportAddedToOrderTest, EveryReaderLeavesTheOrdersRowsAsTheyWere)
         addToOrder(QString::fromUtf8(c.type), file);
         // One notice says what came in, below the order's rows.
         const int came = rows() - 4;
-        QStringList notices;
-        for (const platform::DialogRequest& r : seam->asked())
-            if (r.text.startsWith(QStringLiteral("Import aus \"")))
-                notices << r.text;
+        const QStringList notices = importNotices();
         ASSERT_EQ(notices.size(), 1) << seam->askedTexts().join("\n---\n").toStdString();
         EXPECT_TRUE(notices.first().contains(
             (came == 1 ? QStringLiteral("\n1 Zeile ") : QStringLiteral("\n%1 Zeilen ").arg(came))))
@@ -340,10 +353,7 @@ TEST_F(ImportAddedToOrderTest, ASizeItsFileLeavesInDoubtIsNamedWithItsRow)
         const QString file = c.file();
         seam->clearAsked();
         addToOrder(QString::fromUtf8(c.type), file);
-        QStringList notices;
-        for (const QString& t : seam->askedTexts())
-            if (t.startsWith(QStringLiteral("Import aus \"")))
-                notices << t;
+        const QStringList notices = importNotices();
         ASSERT_EQ(notices.size(), 1) << seam->askedTexts().join("\n---\n").toStdString();
         EXPECT_TRUE(notices.first().split('\n').contains(c.named)) << notices.first().toStdString();
         EXPECT_DOUBLE_EQ(ParseFloat(cell(ColLaenge, 5), 0), c.length) << cell(ColLaenge, 5).toStdString();
@@ -382,10 +392,7 @@ TEST_F(ImportAddedToOrderTest, WhatAnImportAddedToAnOrderCannotGiveIsNamed)
         const QString file = text(QString::fromUtf8(c.file), c.content);
         seam->clearAsked();
         addToOrder(QString::fromUtf8(c.type), file);
-        QList<platform::DialogRequest> notices;
-        for (const platform::DialogRequest& r : seam->asked())
-            if (r.text.startsWith(QStringLiteral("Import aus \"")))
-                notices << r;
+        const QList<platform::DialogRequest> notices = importNoticeRequests();
         ASSERT_EQ(notices.size(), 1) << seam->askedTexts().join("\n---\n").toStdString();
         const QString said = notices.first().text;
         EXPECT_TRUE(said.split('\n').contains(QString::fromUtf8(c.named))) << said.toStdString();
@@ -489,10 +496,7 @@ TEST_F(ImportAddedToOrderTest, APartWithoutACountIsNamedByEveryRoad)
         const QString file = c.file();
         seam->clearAsked();
         addToOrder(QString::fromUtf8(c.type), file);
-        QStringList notices;
-        for (const QString& t : seam->askedTexts())
-            if (t.startsWith(QStringLiteral("Import aus \"")))
-                notices << t;
+        const QStringList notices = importNotices();
         ASSERT_EQ(notices.size(), 1) << seam->askedTexts().join("\n---\n").toStdString();
         EXPECT_TRUE(notices.first().split('\n').contains(c.named)) << notices.first().toStdString();
         if (c.keptRow) {
