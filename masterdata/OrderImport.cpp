@@ -1378,6 +1378,8 @@ void PrepareImportForm(TImportForm& form, const TImportData& data)
     form.FilterIndex = data.FilterIndex;
     QString refused;
     form.InitialFolder = ImportFolder(&refused);
+    if (form.InitialFolder.isEmpty())
+        form.InitialFolder = Program().HomeDirectory; // no import folder set, or its name refused
     if (!refused.isEmpty())
         platform::showMessage(refused);
     // 3. The defaults stored by "Als Vorgabe".
