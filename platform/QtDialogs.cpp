@@ -237,11 +237,17 @@ DialogAnswer chooseFileOrFolder(const DialogRequest& r)
         auto firstSize = std::make_shared<bool>(true);
         QTimer::singleShot(0, &dlg, [&dlg, view] { ShowEveryColumn(dlg, *view); });
         if (auto* files = dlg.findChild<QFileSystemModel*>())
-            QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [&dlg, view, fit, firstSize] {
-                QTimer::singleShot(0, view, [&dlg, view, fit, firstSize] {
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, view,
+                             [&dlg, view, fit, firstSize](const QString& loaded) {
+                QTimer::singleShot(0, view, [&dlg, view, fit, firstSize, loaded] {
                     fit();
-                    if (*firstSize)
-                        ShowEveryColumn(dlg, *view);
+                    // The first size is given once the folder shown is read
+                    // (a folder above it may be read first) and the dialog
+                    // is on the screen.
+                    if (!*firstSize || !dlg.isVisible() ||
+                        QDir(loaded).absolutePath() != dlg.directory().absolutePath())
+                        return;
+                    ShowEveryColumn(dlg, *view);
                     *firstSize = false;
                 });
             });
