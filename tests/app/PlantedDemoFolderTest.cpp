@@ -45,10 +45,10 @@ protected:
         const QString planted = other.plant(home.path(), names);
         ASSERT_EQ(planted, QStringLiteral("ok"));
     }
-    int runDemo()
+    int runDemo(const QString& script = QStringLiteral("Demo.BAT"))
     {
         QProcess p;
-        startBatchProgram(p, home.path(), QStringLiteral("Demo.BAT"), home.path());
+        startBatchProgram(p, home.path(), script, home.path());
         if (!p.waitForFinished(180000))
             return -1;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
@@ -414,12 +414,17 @@ TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
             if (where == Plant::Other1777) {
                 ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 01777), 0);
             }
+            // In the other user's folder a script of the running user's is
+            // one its owner could have put there: the running user's own
+            // script stands in a folder of his.
+            TempHome scripts;
             if (where == Plant::FolderOwner) {
                 ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), other.uid(), uid_t(-1)), 0);
+                ASSERT_TRUE(scripts.writeFile("Demo.BAT", home.readFile("Demo.BAT")));
             }
             if (where != Plant::None)
                 plant({{QString::fromLatin1(c.name), "->" + secret.dir.path().toUtf8()}});
-            const int code = runDemo();
+            const int code = where == Plant::FolderOwner ? runDemo(scripts.file("Demo.BAT")) : runDemo();
             secret.expectUntouched();
             const QString said = log() + codepage::fromAnsi(home.readFile("Kueche.ERR"));
             if (where == Plant::None) {
