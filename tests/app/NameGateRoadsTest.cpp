@@ -514,6 +514,10 @@ TEST_F(NameGateRoads, EveryRoadCountsTheOwnerOfTheNamingFileWhateverItsRights)
              Program().DatabaseString = "Provider=SQLite;Data Source=" + secret.dir.file("geheim.db3");
              Program().DatabaseFrom = from;
              QString text = DatabaseRefusal();
+             QString error;
+             EXPECT_FALSE(OpenDatabaseConnection(Program().DatabaseString, "quorix-probe", &error));
+             ReleaseDatabaseConnection("quorix-probe");
+             EXPECT_TRUE(error.startsWith("Die Datenbank wird nicht geöffnet")) << error.toStdString();
              Program().DatabaseMode = false;
              Program().DatabaseString.clear();
              Program().DatabaseFrom.reset();
