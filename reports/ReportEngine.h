@@ -219,6 +219,8 @@ public:
     void SetFont(const QString& name, double size);
     // Baseline 0.85 x font size below y (layout units, y downwards).
     void TextOut(int x, int y, const QString& text);
+    // The same at a place between whole layout units.
+    void TextOutAt(double x, double y, const QString& text);
     // One line of text into a rectangle (layout units, y downwards), clipped.
     void TextRect(const TRect& rect, const QString& text);
 };

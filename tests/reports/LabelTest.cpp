@@ -1142,6 +1142,69 @@ TEST_F(LabelTest, LabelTextIsEditedInTheEditorAndInTheOutsideEditor)
     LabelEditorHooks().OpenFile = {};
 }
 
+// A label typed in the designer, in the face a new label has there ("Sans
+// Serif", the application's), prints in the PDF font of that face's kind
+// with every letter where that font puts it: its words read back whole and
+// none runs into the next.
+TEST_F(LabelTest, ALabelTypedInTheDesignerPrintsItsWordsWhole)
+{
+    SKIP_WITHOUT_TOOL("pdftotext");
+    SKIP_WITHOUT_TOOL("pdffonts");
+    rows({{"2", "HDF 8 RÜCKWAND WEISS", "716", "596"}});
+    d().Etiketten_text->SetRtf(QString());
+    d().Etiketten_text->ApplyFont("Sans Serif", 10, 0);
+    d().Etiketten_text->setFocus();
+    // Typed key by key, umlauts as the keyboard gives them (a key with its text).
+    for (const QChar ch : QString::fromUtf8("Rückwand übermaß <2>\nWilhelm Fläche <4>")) {
+        if (ch == QLatin1Char('\n')) {
+            QTest::keyClick(d().Etiketten_text, Qt::Key_Return);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(d().Etiketten_text, &press);
+        QCoreApplication::sendEvent(d().Etiketten_text, &release);
+    }
+    ASSERT_TRUE(d().Etiketten_text->toPlainText().contains(QString::fromUtf8("Rückwand übermaß")));
+    QString name = "Entwurf.etk";
+    ASSERT_TRUE(WriteLabelFile(name, false));
+    ASSERT_TRUE(home.readFile("Entwurf.etk").contains("Sans Serif;")) << home.readFile("Entwurf.etk").toStdString();
+    FO_Drucken().etikett->setText("Entwurf.etk");
+    PrintDocumentsByName("A", "ETIKETT");
+    const QString file = QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF");
+    ASSERT_TRUE(QFile::exists(file)) << qPrintable(asked().join('|'));
+
+    const auto fonts = testsupport::runTool("pdffonts", {file});
+    EXPECT_FALSE(fonts.output.contains("Courier")) << qPrintable(fonts.output);
+    const auto bbox = testsupport::runTool("pdftotext", {"-bbox", file, "-"});
+    ASSERT_EQ(bbox.exitCode, 0) << qPrintable(bbox.output);
+    struct Word {
+        double xMin, yMin, xMax;
+        QString text;
+    };
+    QList<Word> words;
+    static const QRegularExpression form(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    for (auto it = form.globalMatch(bbox.output); it.hasNext();) {
+        const auto m = it.next();
+        words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)});
+    }
+    QStringList texts;
+    for (const Word& w : words)
+        texts << w.text;
+    for (const char* whole : {"Rückwand", "übermaß", "Wilhelm", "Fläche", "RÜCKWAND", "WEISS"})
+        EXPECT_EQ(texts.count(QString::fromUtf8(whole)), 2) << whole << "\n" << qPrintable(texts.join(' '));
+    // Words of one line, left to right: each ends before the next begins.
+    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+        return std::abs(a.yMin - b.yMin) > 0.5 ? a.yMin < b.yMin : a.xMin < b.xMin;
+    });
+    for (int i = 0; i + 1 < words.size(); ++i)
+        if (std::abs(words[i].yMin - words[i + 1].yMin) <= 0.5) {
+            EXPECT_LE(words[i].xMax, words[i + 1].xMin + 0.01)
+                << qPrintable(words[i].text) << " " << qPrintable(words[i + 1].text);
+        }
+}
+
 TEST_F(LabelTest, LabelTextEditorMarksTheLabelAndOffersThePlaceholders)
 {
     d().ET_Breite->setText("50");
