@@ -30,7 +30,7 @@ constexpr int Oversample = 8;
 // A text is made no smaller than this share of its type to stay in its box.
 constexpr double MinimumFit = 0.4;
 // The face a character format names, kept while it is laid out in another.
-constexpr int OriginalFaceProperty = QTextFormat::UserProperty + 0x4f46;
+constexpr int NamedFaceProperty = QTextFormat::UserProperty + 0x4f46;
 
 int mainFormDpi()
 {
@@ -160,7 +160,7 @@ QString faceOf(const QTextCharFormat& format, const QFont& documentFont)
 // the face prints in, the face it names kept beside.
 QTextCharFormat withLayoutFace(QTextCharFormat format, const QFont& documentFont)
 {
-    if (format.hasProperty(OriginalFaceProperty))
+    if (format.hasProperty(NamedFaceProperty))
         return format;
     const QFont font = format.font().resolve(documentFont);
     const QString face = faceOf(format, documentFont);
@@ -172,7 +172,7 @@ QTextCharFormat withLayoutFace(QTextCharFormat format, const QFont& documentFont
     format.setFontKerning(false);
     format.setFontStyleStrategy(layout.styleStrategy());
     format.setFontHintingPreference(layout.hintingPreference());
-    format.setProperty(OriginalFaceProperty, face);
+    format.setProperty(NamedFaceProperty, face);
     return format;
 }
 
@@ -304,7 +304,7 @@ void TRichEditUtil::checkCharFormat(const AttributeCallback& attribute)
         const QFont font = cf.font().resolve(doc_->defaultFont());
         CharAttributes& a = walkAttributes_;
         // The face as the text names it, not the one it is laid out in.
-        a.face = cf.hasProperty(OriginalFaceProperty) ? cf.stringProperty(OriginalFaceProperty) : font.families().value(0);
+        a.face = cf.hasProperty(NamedFaceProperty) ? cf.stringProperty(NamedFaceProperty) : font.families().value(0);
         if (a.face.isEmpty())
             a.face = font.family();
         double points = font.pointSizeF();
