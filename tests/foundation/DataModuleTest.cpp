@@ -300,10 +300,18 @@ TEST_F(DatenModulTest, LogLines)
     EXPECT_EQ(home.readFile("quorix-db.log"), QByteArray("02.01.2024 03:04:05  Ben  OPEN Service 3\r\n"
                                                          "02.01.2024 03:04:05  Ben  DEL Service: BOHREN\r\n"
                                                          "02.01.2024 03:04:05  Ben  CLOSE Service 2\r\n"));
-    // Every user of the data appends to the log, whoever made it.
+    // Every user who shares the folder appends to the log, whoever made it:
+    // in a private folder its maker alone, in a group folder its group.
     struct stat made {};
     ASSERT_EQ(::stat(QFile::encodeName(home.file("quorix-db.log")).constData(), &made), 0);
-    EXPECT_EQ(made.st_mode & 0777, 0666u);
+    EXPECT_EQ(made.st_mode & 0777, 0644u);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 02775), 0);
+    SetDatabaseLogFile(namegate::Named::own(QStringLiteral("quorix-gruppe.log")));
+    ::umask(077);
+    WriteDatabaseLog(QStringLiteral("Gruppe"));
+    ::umask(mask);
+    ASSERT_EQ(::stat(QFile::encodeName(home.file("quorix-gruppe.log")).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0664u);
 }
 
 TEST_F(DatenModulTest, OpeningReportsAMissingDatabaseTable)

@@ -26,25 +26,34 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A lock file made under a tight umask can still be opened by every user of
-// the folder; one that is held makes the next taker wait, and after its time
-// it says who holds it.
-TEST(LockFile, IsMadeForEveryUserAndNamesItsHolder)
+// A lock file made under a tight umask can still be opened by every user
+// who shares the folder (every user of a folder every user writes into, the
+// group of a setgid group folder) and read by every user; one that is held
+// makes the next taker wait, and after its time it says who holds it.
+TEST(LockFile, IsMadeForEveryUserOfTheFolderAndNamesItsHolder)
 {
     testsupport::TempHome home;
-    const mode_t old = ::umask(077);
+    for (const auto& [folder, rights] : {std::pair{0777u, 0666u}, std::pair{02775u, 0664u}, std::pair{0755u, 0644u}}) {
+        testsupport::TempHome shared;
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), folder), 0);
+        const mode_t old = ::umask(077);
+        SharedFileHandle lock;
+        const int code = TakeLockFile(shared.file("PDF.LOCK"), lock, 0);
+        ::umask(old);
+        ASSERT_EQ(code, SharedOk);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(shared.file("PDF.LOCK")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, rights) << std::oct << folder;
+    }
     SharedFileHandle first;
-    const int code = TakeLockFile(home.file("PDF.LOCK"), first, 0);
-    ::umask(old);
-    ASSERT_EQ(code, SharedOk);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(home.file("PDF.LOCK")).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    ASSERT_EQ(TakeLockFile(home.file("PDF.LOCK"), first, 0), SharedOk);
     EXPECT_TRUE(LockFileHolder(home.file("PDF.LOCK")).contains(platform::loginName()));
     EXPECT_TRUE(LockFileHolder(home.file("PDF.LOCK")).contains(QString::number(::getpid())));
 
