@@ -291,4 +291,32 @@ TEST_F(TableLockTest, ANewRemnantTakesItsIdFromTheFileAsItIsWhenWritten)
     EXPECT_TRUE(QDir(home.path()).entryList({"Rest_20*.DAT"}).isEmpty()) << "no conflict";
 }
 
+// A table saved while another program changed the same field of a record:
+// the notice that names both values comes once the table's lock is given
+// back - while it stands, the next program takes the lock at once.
+TEST_F(TableLockTest, ASavesNoticeComesOnlyOnceItsLockIsGivenBack)
+{
+    ASSERT_TRUE(Artikel->First());
+    ASSERT_EQ(Artikel->GetField(1), QStringLiteral("ABC"));
+    Artikel->SetField(2, QStringLiteral("hier geändert"));
+    QStringList file = lines("Artikel.DAT");
+    file[0].replace(QStringLiteral("Artikel abc"), QStringLiteral("dort geändert"));
+    ASSERT_TRUE(home.writeFile("Artikel.DAT", codepage::toAnsi(file.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))));
+    QStringList lockWhileTold;
+    home.dialogs.seam->clearAsked();
+    home.dialogs.seam->setFallback([&](const platform::DialogRequest& r) {
+        SharedFileHandle next;
+        QString reason;
+        lockWhileTold << (TakeLockFile(home.file("Artikel.LOCK"), next, 0, &reason) == SharedOk ? QStringLiteral("frei")
+                                                                                                  : reason);
+        return platform::ScriptedDialogs::unattendedAnswer(r);
+    });
+    EXPECT_TRUE(Artikel->Close()) << Artikel->LastSaveError().toStdString();
+    home.dialogs.seam->setFallback(&platform::ScriptedDialogs::unattendedAnswer);
+    ASSERT_EQ(home.dialogs.seam->asked().size(), 1) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    EXPECT_TRUE(home.dialogs.seam->asked().at(0).text.contains(QStringLiteral("dort geändert")))
+        << home.dialogs.seam->asked().at(0).text.toStdString();
+    EXPECT_EQ(lockWhileTold, QStringList{QStringLiteral("frei")});
+}
+
 } // namespace
