@@ -941,8 +941,12 @@ void ReleaseDatabaseConnection(const QString& connectionName)
 
 QString SqliteFileOfConnection(const QSqlDatabase& db)
 {
+    // The held folder's path only while the connection still opens its
+    // file through that folder.
     const auto it = heldFolders().find(db.connectionName());
-    return it != heldFolders().end() && it->second.folder >= 0 ? it->second.path : db.databaseName();
+    return it != heldFolders().end() && it->second.folder >= 0 && db.databaseName() == databasefolder::sqliteName(it->second)
+               ? it->second.path
+               : db.databaseName();
 }
 
 QString DatabaseFileOfConnection(const QString& connectionText)
@@ -1084,7 +1088,8 @@ QString unreachableText(const QSqlDatabase& db, const QString& reason)
             server += QStringLiteral(":%1").arg(db.port());
         what = QStringLiteral("Der Datenbankserver %1 ist nicht zu erreichen").arg(server);
     } else if (db.driverName() == QLatin1String("QSQLITE")) {
-        what = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden").arg(QDir::toNativeSeparators(db.databaseName()));
+        what = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden")
+                   .arg(QDir::toNativeSeparators(SqliteFileOfConnection(db)));
     } else {
         what = QStringLiteral("Die Datenbank ist nicht zu erreichen");
     }
