@@ -9,9 +9,9 @@
 // changed the order, and nothing is booked, returned or written over it.
 // The worker is told which order changed, how (booked, returned, saved,
 // removed) and by whom where the file or the database says it, and may open
-// the order again: what he typed and the file lacks is offered to him, and
-// where he does not take it into the order it is kept beside the order under
-// a free name - never lost.
+// the order again: his order, where it differs from the file, is kept beside
+// it under a free name, and the rows he typed that the file lacks are offered
+// to him - nothing is lost.
 //
 // One routine decides (CompareOrderWithDisk); the roads that call it are
 // listed in docs/behaviour.md ("An order another program changed").
@@ -89,11 +89,12 @@ private:
 };
 
 // Asks (Ja/Nein, "Nein" the default and the answer where no one can) whether
-// the changed order is to be opened again from its file. Ja: it is read
-// anew; the part rows and extra items of this program's order that the file
-// lacks are listed and offered to be added (to an order not booked); what
-// is not added, and any other text of this program's order the file does
-// not hold, is kept beside the order under the first free name ("Kueche
-// (2).WOP", marked not booked, without a result) and named. True when the
-// order was read again.
+// the changed order is to be opened again from its file. Ja: where this
+// program's order differs from the file in what it is (customer, texts,
+// part rows, extra items), it is first kept beside the file under the first
+// free name ("Kueche (2).WOP", marked not booked, without a result) and
+// named - where it cannot be, nothing is read; then the file is read anew,
+// and the part rows and extra items of this program's order that it lacks
+// are listed and offered to be added (to an order not booked). True when
+// the order was read again.
 bool OfferOrderAgain(const OrderDiskChange& change, const QString& consequence);

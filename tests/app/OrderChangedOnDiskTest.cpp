@@ -343,8 +343,9 @@ TEST_P(OrderChangedOnDiskTest, NoSaveOfTheWindowWritesOverTheNightlyRunsBooking)
 // 2 and 4. The window books the kitchen order; the nightly run returns it
 // (it optimises the booked order anew and saves it). The window's return
 // ("Gebucht" unticked) gives nothing back a second time; its save of a
-// typed row writes no "Verbucht" over the returned order. The next nightly
-// run books the order once.
+// typed row writes no "Verbucht" over the returned order, and the worker
+// takes his row into the order opened again. The next nightly run books the
+// order once.
 TEST_P(OrderChangedOnDiskTest, TheWindowNeverReturnsOrSavesBackAnOrderTheNightlyRunReturned)
 {
     startWindow();
@@ -383,12 +384,34 @@ TEST_P(OrderChangedOnDiskTest, TheWindowNeverReturnsOrSavesBackAnOrderTheNightly
     EXPECT_EQ(home.readFile(Kitchen), returned);
     EXPECT_TRUE(boxTicked()); // the window's order, as it was
 
+    // A row typed into the booked order (its result goes) and saved: the
+    // returned order is not written over. The worker opens it again and
+    // takes his row into it; his order as it was stands beside it.
     typeRow(QStringLiteral("NEU3"));
-    trigger("Speichern1");
+    {
+        testsupport::AttendedSeam attended;
+        attended.seam->queueButton(platform::Button::Yes); // open it again
+        attended.seam->queueButton(platform::Button::Yes); // add the row
+        trigger("Speichern1");
+        const QString told = attended.seam->askedTexts().join('\n');
+        EXPECT_TRUE(told.contains(QStringLiteral("Der Auftrag wurde nicht gespeichert.")) &&
+                    told.contains(QStringLiteral("Teil: NEU3 | 1 | ")) &&
+                    told.contains(QDir::toNativeSeparators(home.file("Kueche (2).WOP"))))
+            << told.toStdString();
+    }
     EXPECT_EQ(home.readFile(Kitchen), returned);
     EXPECT_EQ(stock(), start);
+    EXPECT_TRUE(fileLines("Kueche (2).WOP").filter(QStringLiteral("NEU3|")).size() == 1);
+    EXPECT_FALSE(markedBooked("Kueche (2).WOP"));
+    EXPECT_FALSE(boxTicked());
+    EXPECT_TRUE(hasRow(QStringLiteral("NEU3")));
+    EXPECT_TRUE(Order().OrderModified);
+    trigger("Speichern1");
+    EXPECT_EQ(fileLines(Kitchen).filter(QStringLiteral("NEU3|")).size(), 1);
+    EXPECT_FALSE(markedBooked(Kitchen));
 
-    ASSERT_EQ(nightly(QStringLiteral("LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nVERBUCHEN\r\n"), &log), 0) << log;
+    // The next nightly run optimises and books it once, the row with it.
+    ASSERT_EQ(nightly(NightlyBooking, &log), 0) << log;
     EXPECT_TRUE(markedBooked(Kitchen));
     const auto [again, barsAgain] = takenBy(Kitchen);
     EXPECT_EQ(stock(), std::make_pair(start.first - again, start.second - barsAgain));
