@@ -3,8 +3,10 @@
 // and the error file - compared with what the script did.
 
 #include "platform/Codepage.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1745,5 +1748,231 @@ TEST_F(BatchTruthTest, AListTheCadProgramIsStillWritingIsBookedWholeOnce)
         EXPECT_EQ(stock(), reference) << log.toStdString();
         EXPECT_EQ(readText("archiv/auftrag i.csv"), whole) << log.toStdString();
         EXPECT_TRUE(filesIn("ablage").isEmpty()) << log.toStdString();
+    }
+}
+
+namespace {
+
+// A CAD program writing a list line by line, as a process of its own: with
+// `holds` it opens the list once and keeps it open from its first line to
+// its last, otherwise it opens the name again for each line (and makes it
+// anew where it is gone). It pauses `pause` seconds between its lines, and
+// with `pauseFirst` before its first line too.
+class CadWriter {
+public:
+    CadWriter(const QString& list, const QStringList& lines, bool holds, const QString& pause, bool pauseFirst = false)
+    {
+        const QString write = holds ? QStringLiteral("printf '%s' \"$l\" >&3") : QStringLiteral("printf '%s' \"$l\" >>\"$0\"");
+        const QString loop = QStringLiteral("n=%1; for l in \"$@\"; do [ $n = 0 ] || sleep %2; n=1; %3; done")
+                                 .arg(pauseFirst ? 1 : 0)
+                                 .arg(pause, write);
+        const QString script = holds ? QStringLiteral("exec 3>>\"$0\"; %1; exec 3>&-").arg(loop) : loop;
+        const qint64 before = QFileInfo(list).size();
+        process_.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, list} + lines);
+        process_.waitForStarted();
+        // The job goes on once the writer is at work: its first line is
+        // there, or, pausing first, it holds the list open.
+        QElapsedTimer waited;
+        waited.start();
+        const QString held = QStringLiteral("/proc/%1/fd/3").arg(process_.processId());
+        while (waited.elapsed() < 20000 &&
+               (pauseFirst ? holds && !QFileInfo(held).exists() : QFileInfo(list).size() < before + lines.first().size()))
+            QThread::msleep(5);
+    }
+    ~CadWriter() { finish(); }
+    void finish()
+    {
+        if (!process_.waitForFinished(120000))
+            process_.kill();
+        process_.waitForFinished();
+    }
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+// The CAD program writes its list slowly, a pause of 1.5 seconds after each
+// line, while the nightly job starts after its first line: holding the
+// list open from its first line to its last, or opening the name again for
+// each line. The job reads the list only once no program holds it open and
+// it has stood still, and books it whole, once; the archive takes the whole
+// list, and nothing is written into the archive or split into a second
+// order afterwards.
+TEST_F(BatchTruthTest, AListTheCadProgramWritesSlowlyIsBookedWholeOnce)
+{
+    const QStringList lines{QStringLiteral("T1;2;MDF 19;500;300\r\n"), QStringLiteral("T2;1;MDF 19;400;200\r\n"),
+                            QStringLiteral("T3;3;MDF 19;600;300\r\n"), QStringLiteral("T4;1;MDF 19;300;300\r\n")};
+    const QString whole = lines.join(QString());
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(whole);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString reference = stock();
+    for (const bool holds : {true, false}) {
+        SCOPED_TRACE(holds ? "the writer holds the list open" : "the writer opens the list for each line");
+        homeDir = std::make_unique<testsupport::TempHome>();
+        ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+        prepareCronJob(QString());
+        QFile::remove(h().file(QStringLiteral("ablage/auftrag i.csv")));
+        QStringList encoded;
+        for (const QString& line : lines)
+            encoded << QString::fromLatin1(codepage::toAnsi(line));
+        CadWriter writer(h().file(QStringLiteral("ablage/auftrag i.csv")), encoded, holds, QStringLiteral("1.5"));
+        const qint64 pid = writer.pid();
+        const CronOutcome o = runAsCron(jobArguments());
+        writer.finish();
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+        EXPECT_EQ(stock(), reference) << log.toStdString();
+        EXPECT_EQ(readText("archiv/auftrag i.csv"), whole) << log.toStdString();
+        EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+        EXPECT_TRUE(filesIn("ablage").isEmpty()) << log.toStdString();
+        // The writer named: its shell, or the pause it started, which
+        // holds the list open as well.
+        if (holds) {
+            EXPECT_TRUE(log.contains(QRegularExpression(
+                QRegularExpression::escape(QStringLiteral("Hinweis: Die Liste %1 ist von Prozess ")
+                                               .arg(h().file(QStringLiteral("ablage/auftrag i.csv")))) +
+                QStringLiteral("(%1 \\(sh\\)|[0-9]+ \\(sleep\\))").arg(pid) +
+                QRegularExpression::escape(QStringLiteral(" zum Schreiben geöffnet; es wird gewartet, bis sie fertig "
+                                                          "geschrieben und geschlossen ist.")))))
+                << log.toStdString();
+        }
+        // The next night finds no list (the job says so), and nothing
+        // of it is booked a second time or as an order of its own.
+        runAsCron(jobArguments());
+        EXPECT_EQ(stock(), reference) << readText("QUORIX.LOG").toStdString();
+        EXPECT_FALSE(QFile::exists(h().file("Ki (2).WOP")));
+        EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+    }
+}
+
+// A list its writer still holds open after the job's wait (30 seconds) is
+// not read that night: the job fails naming the list and the process that
+// holds it, books nothing and leaves the list in its folder; the next night
+// books it whole, once.
+TEST_F(BatchTruthTest, AListHeldOpenBeyondTheWaitIsRefusedByNameAndBookedTheNextNight)
+{
+    const QStringList lines{QStringLiteral("T1;2;MDF 19;500;300\r\n"), QStringLiteral("T2;1;MDF 19;400;200\r\n")};
+    const QString whole = lines.join(QString());
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(whole);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString reference = stock();
+    homeDir = std::make_unique<testsupport::TempHome>();
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(QString());
+    const QString list = h().file(QStringLiteral("ablage/auftrag i.csv"));
+    QFile::remove(list);
+    CadWriter writer(list, lines, true, QStringLiteral("35"));
+    const qint64 pid = writer.pid();
+    const CronOutcome o = runAsCron(jobArguments());
+    const QString errors = readText("Ki.ERR") + readText("job.ERR");
+    EXPECT_EQ(o.exitCode, 1) << readText("QUORIX.LOG").toStdString();
+    EXPECT_TRUE(errors.contains(QRegularExpression(
+        QRegularExpression::escape(
+            QStringLiteral("Liste wird noch geschrieben: Die Liste %1 ist seit 30 Sekunden von Prozess ").arg(list)) +
+        QStringLiteral("(%1 \\(sh\\)|[0-9]+ \\(sleep\\))").arg(pid) +
+        QRegularExpression::escape(QStringLiteral(" zum Schreiben geöffnet; sie wird nicht halb eingelesen.")))))
+        << errors.toStdString();
+    EXPECT_EQ(stock(), demoStock());
+    EXPECT_TRUE(filesIn("archiv").isEmpty());
+    writer.finish();
+    EXPECT_EQ(readText(QStringLiteral("ablage/auftrag i.csv")), whole);
+    QFile::remove(h().file("QUORIX.LOG"));
+    const CronOutcome next = runAsCron(jobArguments());
+    EXPECT_EQ(next.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    EXPECT_EQ(stock(), reference);
+    EXPECT_EQ(readText("archiv/auftrag i.csv"), whole);
+    EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
+}
+
+// The CAD program opens the list again after the job booked it - to add a
+// line, or holding it open a moment before it writes the line and closes
+// it. The job does not move the list into the archive while it is held,
+// and a list written on after its booking fails the job: it stays in its
+// folder, recorded as booked, and says so. The next night it is not booked
+// again (nor its rest as an order of its own): the job names it, until the
+// user has put the missing line into a list of its own, which is booked
+// once.
+TEST_F(BatchTruthTest, AListWrittenOnAfterItsBookingIsNeverBookedTwice)
+{
+    const QString first = QStringLiteral("T1;2;MDF 19;500;300\r\n");
+    const QString rest = QStringLiteral("T2;1;MDF 19;400;200\r\n");
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(first);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString firstBooked = stock();
+    writeText(QStringLiteral("ablage/auftrag i.csv"), rest);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString bothBooked = stock();
+    const QString list = QStringLiteral("ablage/auftrag i.csv");
+    // A fresh folder with the list dropped a while ago (read at once).
+    const auto fresh = [&] {
+        homeDir = std::make_unique<testsupport::TempHome>();
+        EXPECT_TRUE(h().copyFrom(testsupport::demoPath()));
+        prepareCronJob(first);
+        QFile f(h().file(list));
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite) &&
+                    f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    };
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "held open a moment, then written" : "opened again and written");
+        // The job stands still at each step of its files in turn, until it
+        // stands still after its booking saved the board table; there the
+        // CAD program opens the list again.
+        QProcess p;
+        std::unique_ptr<CadWriter> writer;
+        for (int stop = 1; stop < 200 && !writer; ++stop) {
+            fresh();
+            ASSERT_FALSE(HasFailure());
+            const QByteArray boards = h().readFile("Platten.DAT");
+            ASSERT_TRUE(testsupport::startBatchStoppedAt(p, stop, h().path(), QStringLiteral("job.bat"), h().path()));
+            ASSERT_EQ(p.state(), QProcess::Running) << "the job never stood still after its booking";
+            if (h().readFile("Platten.DAT") != boards) {
+                writer = std::make_unique<CadWriter>(h().file(list), QStringList{rest}, holds, QStringLiteral("1"), holds);
+                break;
+            }
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(writer);
+        ::kill(pid_t(p.processId()), SIGCONT);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        writer->finish();
+        QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(p.exitCode(), 1) << log.toStdString();
+        EXPECT_EQ(stock(), firstBooked) << log.toStdString();
+        EXPECT_TRUE(markedBooked("Ki.WOP"));
+        EXPECT_EQ(readText(list), first + rest);
+        EXPECT_TRUE(filesIn("archiv").isEmpty()) << filesIn("archiv").join(' ').toStdString();
+        const QString errors = readText("Ki.ERR");
+        EXPECT_TRUE(errors.contains(QStringLiteral("Der Auftrag %1 wurde mit der Liste %2 verbucht, wie sie eingelesen "
+                                                   "wurde; danach wurde sie weiter geschrieben oder geändert. Sie wird "
+                                                   "nicht archiviert, bleibt in ihrem Ordner")
+                                        .arg(h().file("Ki.WOP"), h().file(list))))
+            << errors.toStdString();
+
+        // The next nights: not booked again, named, until the user mends it.
+        for (int night = 0; night < 2; ++night) {
+            QFile::remove(h().file("QUORIX.LOG"));
+            const CronOutcome again = runAsCron(jobArguments());
+            log = readText("QUORIX.LOG");
+            EXPECT_EQ(again.exitCode, 1) << log.toStdString();
+            EXPECT_EQ(stock(), firstBooked) << log.toStdString();
+            EXPECT_TRUE(readText("job.ERR").contains(
+                QStringLiteral("Liste bereits verbucht: Die Liste %1 beginnt mit der Liste, die am ").arg(h().file(list))))
+                << readText("job.ERR").toStdString();
+            EXPECT_FALSE(QFile::exists(h().file("Ki (2).WOP")));
+        }
+        // The user keeps the missing line as a list of its own: booked once.
+        writeText(list, rest);
+        QFile::remove(h().file("QUORIX.LOG"));
+        const CronOutcome mended = runAsCron(jobArguments());
+        EXPECT_EQ(mended.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+        EXPECT_EQ(stock(), bothBooked) << readText("QUORIX.LOG").toStdString();
+        EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
     }
 }
