@@ -217,6 +217,14 @@ QString scriptNameRefusal(const QString& path, NamedUse use)
 
 } // namespace
 
+bool BatchExportNamesFile(const QString& command)
+{
+    static const QStringList commands{QStringLiteral("EXPORT CSV"), QStringLiteral("EXPORT TEILELISTE"),
+                                      QStringLiteral("EXPORT PLATTENLISTE"), QStringLiteral("EXPORT ALTENDORF"),
+                                      QStringLiteral("EXPORT HOLZMA")};
+    return commands.contains(command);
+}
+
 QString BatchScriptWriteRefusal(const QString& path, bool folder)
 {
     return scriptNameRefusal(path, folder ? NamedUse::WriteFolder : NamedUse::WriteFile);
@@ -883,7 +891,12 @@ struct LineJudgement {
 // placeholders replaced) runs; `first`: it is the script's first command.
 // The one judge of a line: the run asks it before each line it runs, and a
 // booking asks it for every line of the script before it books.
-LineJudgement judgeScriptLine(const QString& line, const QString& argument, bool first)
+// `placeholdersKnown` false: the placeholders may stand for other values
+// when the line runs (a line of a later order); the name of an export's
+// file is then judged as the script writes it, a placeholder counting as a
+// name (what it stands for is judged when the line's order is booked or
+// the line runs).
+LineJudgement judgeScriptLine(const QString& line, const QString& argument, bool first, bool placeholdersKnown = true)
 {
     LineJudgement j;
     if (IsScriptComment(line))
@@ -911,6 +924,13 @@ LineJudgement judgeScriptLine(const QString& line, const QString& argument, bool
         if (parsed.argument.trimmed().isEmpty())
             return named(Verdict::Fails, QStringLiteral("Argument fehlt:"),
                          QStringLiteral("%1 (%2 braucht einen Namen nach \"=\")").arg(line, parsed.command));
+        // The name rule the export names its file by: a name that names no
+        // file ("saw/", "listen/.csv") fails the line, in the export's words.
+        if (BatchExportNamesFile(parsed.command)) {
+            if (const QString refusal = ExportNameRefusal(placeholdersKnown ? argument : parsed.argument);
+                !refusal.isEmpty())
+                return named(Verdict::Fails, refusal, QString());
+        }
         break;
     case Takes::Text:
         break;
@@ -954,9 +974,9 @@ QStringList scriptLineFaults(const QStringList& lines)
         const QString& line = lines.at(i);
         const QString argument = ParseScriptLine(line).argument;
         const LineJudgement j = judgeScriptLine(
-            line, argument.isEmpty() ? argument : ReplaceBatchPlaceholders(argument), i == firstLine - lines.begin());
+            line, argument.isEmpty() ? argument : ReplaceBatchPlaceholders(argument), i == firstLine - lines.begin(), false);
         if (!j.caption.isEmpty())
-            faults << QStringLiteral("Zeile %1 (%2): %3 %4").arg(i + 1).arg(line.trimmed(), j.caption, j.detail);
+            faults << QStringLiteral("Zeile %1 (%2): %3 %4").arg(i + 1).arg(line.trimmed(), j.caption, j.detail).trimmed();
     }
     return faults;
 }

@@ -1320,27 +1320,52 @@ TEST_F(BatchTruthTest, AJobThatFailedAfterItsBookingIsEndedByItsRerun)
 TEST_F(BatchTruthTest, ALineThatWillFailStopsTheJobBeforeItsBooking)
 {
     const QString list = QStringLiteral("T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n");
+    const QString linesFault = QStringLiteral("Lagerbestand wurde nicht verbucht: Zeilen dieses Ablaufs laufen nicht so, "
+                                              "wie sie geschrieben sind; es wird nichts verbucht.");
+    const QString outputFault = QStringLiteral("Lagerbestand wurde nicht verbucht: Was dieser Ablauf nach der Buchung "
+                                               "schreiben muss, kann nicht geschrieben werden; es wird nichts verbucht.");
+    // An output line whose name names no file, judged by the rule the
+    // export names its file by: as the script writes it, or, for a line of
+    // the order booked, with its placeholders as they stand then.
+    const auto noFile = [](const char* line, const char* name) {
+        return QStringLiteral("Zeile %1 (%2): Der Dateiname \"%3\" nennt keine Datei (leer oder nur eine Endung): "
+                              "nichts geschrieben.")
+            .arg(QStringLiteral("%1"), QString::fromUtf8(line), QString::fromUtf8(name));
+    };
     const struct {
         const char* name;
         const char* line;
         bool beforeBooking; // the line stands before "VERBUCHEN", else at the end
-        const char* named;  // how the error file names it ("%1": its number)
+        QString named;      // how the error file names it ("%1": its number)
+        bool output = false; // named as an output that cannot be written
     } cases[] = {
+        {"a saw file that names a folder", "EXPORT ALTENDORF=saw/", false, noFile("EXPORT ALTENDORF=saw/", "saw/")},
+        {"a saw file that is only an extension", "EXPORT ALTENDORF=saw/.SAW", false,
+         noFile("EXPORT ALTENDORF=saw/.SAW", "saw/.SAW")},
+        {"a saw program that names a folder", "EXPORT HOLZMA=saw/", false, noFile("EXPORT HOLZMA=saw/", "saw/")},
+        {"a parts list that is only an extension", "EXPORT TEILELISTE=listen/.csv", false,
+         noFile("EXPORT TEILELISTE=listen/.csv", "listen/.csv")},
+        {"a purchase list that names a folder", "EXPORT CSV=listen/", false, noFile("EXPORT CSV=listen/", "listen/")},
+        {"a board list whose name is a parent folder", "EXPORT PLATTENLISTE=listen/..", false,
+         noFile("EXPORT PLATTENLISTE=listen/..", "listen/..")},
+        {"a parts list whose placeholder leaves only an extension", "EXPORT TEILELISTE=listen/<DATEINAME>.csv", false,
+         noFile("EXPORT TEILELISTE=listen/<DATEINAME>.csv", "listen/.csv"), true},
         {"a typo", "EXPORT TEILELIST=teile.csv", false,
-         "Zeile %1 (EXPORT TEILELIST=teile.csv): Unbekannter Befehl: EXPORT TEILELIST=teile.csv"},
+         QStringLiteral("Zeile %1 (EXPORT TEILELIST=teile.csv): Unbekannter Befehl: EXPORT TEILELIST=teile.csv")},
         {"an argument of a command that takes none", "PDF SCHNITTPLAN=alle", false,
-         "Zeile %1 (PDF SCHNITTPLAN=alle): Unbekanntes Argument: PDF SCHNITTPLAN=alle (PDF SCHNITTPLAN nimmt kein "
-         "Argument; die Zeile läuft ohne es)"},
+         QStringLiteral("Zeile %1 (PDF SCHNITTPLAN=alle): Unbekanntes Argument: PDF SCHNITTPLAN=alle (PDF SCHNITTPLAN "
+                        "nimmt kein Argument; die Zeile läuft ohne es)")},
         {"a saw export without its file", "EXPORT ALTENDORF", false,
-         "Zeile %1 (EXPORT ALTENDORF): Argument fehlt: EXPORT ALTENDORF (EXPORT ALTENDORF braucht einen Namen nach "
-         "\"=\")"},
+         QStringLiteral("Zeile %1 (EXPORT ALTENDORF): Argument fehlt: EXPORT ALTENDORF (EXPORT ALTENDORF braucht einen "
+                        "Namen nach \"=\")")},
         {"a wait that names no seconds", "WARTEN=bald", false,
-         "Zeile %1 (WARTEN=bald): Unbekanntes Argument: WARTEN=bald (WARTEN nimmt eine Zahl von Sekunden, 0 für \"bis "
-         "OK\"; es wird nicht gewartet)"},
+         QStringLiteral("Zeile %1 (WARTEN=bald): Unbekanntes Argument: WARTEN=bald (WARTEN nimmt eine Zahl von "
+                        "Sekunden, 0 für \"bis OK\"; es wird nicht gewartet)")},
         {"a second log", "LOGFILE=zweites.log", false,
-         "Zeile %1 (LOGFILE=zweites.log): LOGFILE nicht in der ersten Zeile: LOGFILE=zweites.log (nur die erste Zeile "
-         "eines Ablaufs benennt das Protokoll; diese Zeile ändert nichts)"},
-        {"a typo before the booking", "OPTIMIERN", true, "Zeile %1 (OPTIMIERN): Unbekannter Befehl: OPTIMIERN"},
+         QStringLiteral("Zeile %1 (LOGFILE=zweites.log): LOGFILE nicht in der ersten Zeile: LOGFILE=zweites.log (nur "
+                        "die erste Zeile eines Ablaufs benennt das Protokoll; diese Zeile ändert nichts)")},
+        {"a typo before the booking", "OPTIMIERN", true,
+         QStringLiteral("Zeile %1 (OPTIMIERN): Unbekannter Befehl: OPTIMIERN")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1369,11 +1394,10 @@ TEST_F(BatchTruthTest, ALineThatWillFailStopsTheJobBeforeItsBooking)
         QString missing;
         EXPECT_TRUE(linesInOrder(codepage::splitLines(errors),
                                  {QStringLiteral("Fehler in Zeile %1: VERBUCHEN").arg(booking),
-                                  QStringLiteral("Lagerbestand wurde nicht verbucht: Zeilen dieses Ablaufs laufen nicht "
-                                                 "so, wie sie geschrieben sind; es wird nichts verbucht."),
-                                  QString::fromUtf8(c.named).arg(number)},
+                                  c.output ? outputFault : linesFault, c.named.arg(number)},
                                  &missing))
             << missing.toStdString() << "\n" << errors.toStdString();
+        EXPECT_FALSE(QDir(h().file("listen")).exists() || QDir(h().file("saw")).exists());
 
         // Mended, the job books the list once and archives it.
         writeText("job.bat", job);
