@@ -180,9 +180,9 @@ QStringList walkOutputs(const QString& orderFile, const QStringList& linesAfter,
         const auto planFiles = [&](const QString& folder, const QString& extension) {
             if (folder.isEmpty())
                 return;
-            // The files of an earlier print of the order go with the line's.
-            for (const QString& earlier : EarlierBoardPlanFiles(folder, orderName, extension))
-                look(earlier, false, forLine, true);
+            // The files of an earlier print of the order go with the line's
+            // where the user may take them away, and stay where he may not:
+            // a file the line only takes away never stops the booking.
             if (!OrderHasPartKind(QStringLiteral("P")))
                 return;
             const QString dir = ToDiskPath(BoardPlanFolder(folder));

@@ -2533,6 +2533,13 @@ void FileSet::retire(const QString& path)
         retired_ << path;
 }
 
+void FileSet::retire(const QString& path, const FileIdentity& expected)
+{
+    retire(path);
+    if (!path.isEmpty())
+        retiredAs_.insert(path, expected);
+}
+
 WriteResult FileSet::commit()
 {
     auto failWhole = [&] {
@@ -2600,6 +2607,10 @@ WriteResult FileSet::commit()
             return failWhole();
         const QString old = QDir(folder).filePath(QFileInfo(given).fileName());
         if (placedPaths.contains(samePath(old)) || !present(old))
+            continue;
+        // Retired as it was found: another file at the name since stays.
+        if (const auto found = retiredAs_.constFind(given);
+            found != retiredAs_.cend() && !sameEntry(identityOf(old), *found))
             continue;
         leaving.append({old, besideName(old, id_, "alt")});
     }
@@ -2862,6 +2873,7 @@ void FileSet::discard()
         removeName(e.temporary); // gone already once renamed into place
     entries_.clear();
     retired_.clear();
+    retiredAs_.clear();
     leftovers_.clear();
     closeRecord(true); // after the temporaries: it names their folders
     for (const QString& folder : std::as_const(folders_))

@@ -13,6 +13,7 @@
 #include "platform/FileHandle.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -291,6 +292,11 @@ public:
     // A file of the old set the new one leaves out: removed by commit, kept
     // when the set fails. A file the set itself writes is not retired.
     void retire(const QString& path);
+    // The same for a file retired as the caller found it: the commit takes
+    // it away only while the name still stands for that very file (its
+    // inode, size and time of change); another file put at the name since
+    // stays.
+    void retire(const QString& path, const FileIdentity& expected);
     // Puts the whole set in place. On failure every target is as before.
     WriteResult commit();
     // Drops the temporaries; nothing on disk changes.
@@ -343,6 +349,7 @@ private:
     filehandle::Kind kind_ = filehandle::Kind::Shared;
     QList<Entry> entries_;
     QStringList retired_;
+    QHash<QString, FileIdentity> retiredAs_; // the files retired as the caller found them
     WriteResult firstFailure_;
     // The record of every other folder the set writes into: each names the
     // files of its own folder only, and the first folder's record (the one

@@ -1588,7 +1588,10 @@ TEST_F(BatchTruthTest, AnOrdersPlanFilesReplaceItsEarlierOnesAsASet)
             }
             for (const QString& name : others)
                 EXPECT_EQ(h().readFile(QStringLiteral("dxf/") + name), QByteArray("anderer Auftrag"));
-            EXPECT_TRUE(QDir(h().file("dxf")).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+            // Nothing of the set is left behind; the record of the plan
+            // files written stays.
+            EXPECT_EQ(QDir(h().file("dxf")).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral(".plandateien.%1").arg(::geteuid())});
             before = dxf;
         }
     }
@@ -1999,4 +2002,109 @@ TEST_F(BatchTruthTest, AListWrittenOnAfterItsBookingIsNeverBookedTwice)
         EXPECT_EQ(stock(), bothBooked) << readText("QUORIX.LOG").toStdString();
         EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
     }
+}
+
+// An order printed again takes away only the plan files a print of it
+// wrote: a customer's drawing and photo kept in the plan folders under the
+// order's name ("A-2024.DXF", "A-07.JPG"), a file of a name the print could
+// write but never did ("A-5.DXF"), and a plan file the customer changed
+// since it was written stay, and the log names none of them as removed.
+TEST_F(BatchTruthTest, APrintTakesAwayOnlyThePlanFilesItWrote)
+{
+    freshDemo();
+    writeDefinition();
+    const QList<std::pair<QString, QByteArray>> customers{{"dxf/A-2024.DXF", "Zeichnung des Kunden"},
+                                                          {"jpg/A-07.JPG", "Foto des Kunden"},
+                                                          {"dxf/A-5.DXF", "noch eine Zeichnung"}};
+    for (const auto& [name, content] : customers)
+        ASSERT_TRUE(h().writeFile(name, content));
+    writeText("p.bat", "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=auftrag.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A\r\n"
+                       "OPTIMIEREN\r\nEXPORT DXF=dxf\r\nEXPORT JPG=jpg\r\nPDF SCHNITTPLAN\r\n");
+    // Four boards, a plan each.
+    writeText("auftrag.csv", "T1;1;MDF 19;2600;1900\r\nT2;1;MDF 19;2500;1800\r\nT3;1;MDF 19;2400;1700\r\n"
+                             "T4;1;MDF 19;2300;1600\r\n");
+    Outcome o = run(QStringLiteral("p.bat"));
+    ASSERT_EQ(o.exitCode, 0) << o.log.toStdString();
+    for (const char* name : {"dxf/A-1.DXF", "dxf/A-2.DXF", "dxf/A-3.DXF", "dxf/A-4.DXF", "jpg/A-4.JPG"})
+        ASSERT_TRUE(QFile::exists(h().file(QString::fromLatin1(name)))) << name;
+    // The customer saves his own drawing over one of them.
+    ASSERT_TRUE(h().writeFile("dxf/A-3.DXF", "vom Kunden geändert"));
+    // One board now.
+    writeText("auftrag.csv", "T1;1;MDF 19;500;300\r\n");
+    QFile::remove(h().file("QUORIX.LOG"));
+    o = run(QStringLiteral("p.bat"));
+    ASSERT_EQ(o.exitCode, 0) << o.log.toStdString();
+    EXPECT_EQ(QDir(h().file("dxf")).entryList(QDir::Files),
+              (QStringList{"A-1.DXF", "A-2024.DXF", "A-3.DXF", "A-5.DXF"}));
+    EXPECT_EQ(QDir(h().file("jpg")).entryList(QDir::Files), (QStringList{"A-07.JPG", "A-1.JPG"}));
+    for (const auto& [name, content] : customers)
+        EXPECT_EQ(h().readFile(name), content) << name.toStdString();
+    EXPECT_EQ(h().readFile("dxf/A-3.DXF"), QByteArray("vom Kunden geändert"));
+    for (const char* gone : {"dxf/A-2.DXF", "dxf/A-4.DXF", "jpg/A-2.JPG", "jpg/A-3.JPG", "jpg/A-4.JPG"})
+        EXPECT_TRUE(o.log.contains(QStringLiteral("Datei eines früheren Exports entfernt: ") +
+                                   h().file(QString::fromLatin1(gone))))
+            << gone << "\n" << o.log.toStdString();
+    EXPECT_EQ(o.log.count(QStringLiteral("Datei eines früheren Exports entfernt: ")), 5) << o.log.toStdString();
+}
+
+// Two workers print the same order into the plan folder of a workshop's
+// group folder, the second after the first, he booking before his print. The
+// second takes away the first one's plan files of boards the order no
+// longer has, but neither the first worker's own drawing beside them nor a
+// plan file the first worker made read-only since: that one stays, named
+// in the log, and stops no booking.
+TEST_F(BatchTruthTest, TheNextWorkersPrintTakesAwayOnlyPlanFilesAndStopsNoBooking)
+{
+    OTHER_USER_OR_SKIP(other);
+    freshDemo();
+    writeDefinition();
+    ASSERT_TRUE(QDir(h().path()).mkpath("dxf"));
+    ASSERT_TRUE(h().writeFile("QUORIX.LOG", QByteArray()));
+    const QString script = QStringLiteral("LOGFILE=QUORIX.LOG\r\nCSV_DATEI=%1\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A\r\n"
+                                          "OPTIMIEREN\r\n%2EXPORT DXF=dxf\r\nPDF SCHNITTPLAN\r\n");
+    writeText("erster.bat", script.arg(QStringLiteral("erster.csv"), QString()));
+    writeText("zweiter.bat", script.arg(QStringLiteral("zweiter.csv"), QStringLiteral("VERBUCHEN\r\n")));
+    writeText("erster.csv", "T1;1;MDF 19;2600;1900\r\nT2;1;MDF 19;2500;1800\r\nT3;1;MDF 19;2400;1700\r\n"
+                            "T4;1;MDF 19;2300;1600\r\n");
+    writeText("zweiter.csv", "T1;1;MDF 19;500;300\r\n");
+    ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
+    // The workshop's group folder: setgid, the group's to write.
+    for (QDirIterator it(h().path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QByteArray path = QFile::encodeName(it.next());
+        ASSERT_EQ(::chown(path.constData(), 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(path.constData(), it.fileInfo().isDir() ? 02775 : 0664), 0);
+    }
+    for (const QString& folder : {h().path()}) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(h().file("zweiter.bat")).constData(), other.uid(), other.gid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(h().file("zweiter.bat")).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(h().file("erster.bat")).constData(), 0644), 0);
+
+    CronOutcome o = runAsCron(jobArguments("erster.bat"), {}, nullptr, 022);
+    ASSERT_EQ(o.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    ASSERT_TRUE(h().writeFile("dxf/A-2024.DXF", "Zeichnung des Kunden"));
+    ASSERT_EQ(::chmod(QFile::encodeName(h().file("dxf/A-3.DXF")).constData(), 0444), 0);
+    const QByteArray keptPlan = h().readFile("dxf/A-3.DXF");
+    const QByteArray boards = h().readFile("Platten.DAT");
+
+    o = runAsCron(jobArguments("zweiter.bat"), {}, &other, 022);
+    const QString log = readText("QUORIX.LOG");
+    EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+    EXPECT_NE(h().readFile("Platten.DAT"), boards) << "the second order is booked";
+    EXPECT_EQ(QDir(h().file("dxf")).entryList(QDir::Files), (QStringList{"A-1.DXF", "A-2024.DXF", "A-3.DXF"}));
+    EXPECT_EQ(QFileInfo(h().file("dxf/A-1.DXF")).ownerId(), other.uid()) << "the second worker's plan";
+    EXPECT_EQ(h().readFile("dxf/A-2024.DXF"), QByteArray("Zeichnung des Kunden"));
+    EXPECT_EQ(h().readFile("dxf/A-3.DXF"), keptPlan);
+    EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: Die Plandatei %1 eines früheren Drucks bleibt stehen: sie ist "
+                                            "schreibgeschützt.")
+                                 .arg(h().file("dxf/A-3.DXF"))))
+        << log.toStdString();
+    for (const char* gone : {"dxf/A-2.DXF", "dxf/A-4.DXF"})
+        EXPECT_TRUE(log.contains(QStringLiteral("Datei eines früheren Exports entfernt: ") + h().file(QString::fromLatin1(gone))))
+            << gone;
+    EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
 }
