@@ -68,6 +68,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
@@ -1803,8 +1804,8 @@ namespace {
 bool writeErrorFileAt(const QString& path, const QString& text, QString* reason)
 {
     // Read by whoever looks after the runs on this folder, whatever the
-    // umask of the user the run ran as; the run's own, so that a good run of
-    // its user removes it again.
+    // umask of the user the run ran as; the run's own (a good run removes it
+    // again wherever its user may remove it).
     atomicfile::WriteResult written =
         atomicfile::replaceShared(path, codepage::toAnsi(text), nullptr, filehandle::Kind::Run);
     // A set of files left half written in the folder, which cannot be put in
@@ -2415,38 +2416,66 @@ bool RunBatchScript(const QString& scriptFile)
     if (!BatchErrors.isEmpty())
         b.Failed = true;
     if (!b.Failed) {
-        // An error file of an earlier run would be read as this run's. Only
-        // one this run's user made is removed, in the folder the run met;
-        // what stands there of another user's (or a folder) is named and
-        // stays, and fails no run.
+        // An error file of an earlier run would be read as this run's: it
+        // goes wherever this run's user may remove it - his own, and another
+        // user's where the folder lets him (a group folder that is not
+        // sticky), as any file the run replaces there - in the folder the
+        // run met, and only a plain file (never a link's target). What stays
+        // (a file the folder keeps from him, a folder or a link at the name,
+        // a place the script's writers could not remove from) is said in the
+        // log and on the standard output, and fails no run.
+        const auto staysStanding = [](const QString& text) {
+            logLine(QStringLiteral("Hinweis: ") + text);
+            std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+            std::fflush(stdout);
+        };
         for (const QString& path : std::as_const(errorFiles)) {
             QString reason;
             if (const int held = runFolders.holdFolderOf(path, &reason); held != 0) {
                 if (held != ENOENT)
-                    logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht gesucht: %1: %2")
-                                .arg(path, reason));
+                    staysStanding(QStringLiteral("Eine Fehlerdatei eines früheren Ablaufs wird nicht gesucht: %1: %2")
+                                      .arg(path, reason));
                 continue;
             }
-            // A file of this user's own goes only where every writer of the
-            // script could have taken it away himself; what stands there of
-            // another user is named below and stays anyway.
             struct stat standingThere {};
-            const bool own = ::lstat(QFile::encodeName(path).constData(), &standingThere) == 0 &&
-                             standingThere.st_uid == ::geteuid();
+            if (::fstatat(runFolders.handleOf(path), QFile::encodeName(QFileInfo(path).fileName()).constData(),
+                          &standingThere, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // nothing there (or nothing to be seen)
+            // A folder, a link, a pipe: no error file, never removed.
+            if (!S_ISREG(standingThere.st_mode)) {
+                staysStanding(QStringLiteral("%1 wird nicht entfernt: unter dem Namen der Fehlerdatei steht %2, keine "
+                                             "Fehlerdatei.")
+                                  .arg(path, atomicfile::standingWords(standingThere)));
+                continue;
+            }
             if (QString refused = DataFolderRefusal(path, filehandle::Access::Write);
-                !refused.isEmpty() || (own && !(refused = scriptNameRefusal(path, NamedUse::WriteFile)).isEmpty())) {
-                logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht entfernt: ") +
-                        refused);
+                !refused.isEmpty() || !(refused = scriptNameRefusal(path, NamedUse::WriteFile)).isEmpty()) {
+                staysStanding(QStringLiteral("Die Fehlerdatei eines früheren Ablaufs wird nicht entfernt: ") + refused);
                 continue;
             }
             QString standing;
-            const int error = atomicfile::removeOwnFile(path, &standing);
+            unsigned owner = ::geteuid();
+            const int error = atomicfile::removePlainFile(path, &standing, &owner);
+            const QString whose = owner == ::geteuid()
+                                      ? QString()
+                                      : QStringLiteral(" (des Benutzers %1)").arg(filehandle::userName(owner));
             if (error == 0) {
-                logLine(QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: ") + path);
+                logLine(QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: ") + path + whose);
             } else if (error == EPERM && !standing.isEmpty()) {
-                logLine(QStringLiteral("Hinweis: %1 wird nicht entfernt: unter dem Namen der Fehlerdatei steht %2, "
-                                       "keine Fehlerdatei dieses Benutzers.")
-                            .arg(path, standing));
+                staysStanding(QStringLiteral("%1 wird nicht entfernt: unter dem Namen der Fehlerdatei steht %2, keine "
+                                             "Fehlerdatei.")
+                                  .arg(path, standing));
+            } else if (error == EACCES || error == EPERM) {
+                // The folder keeps it from this user: it stays, his run
+                // went through all the same.
+                struct stat folder {};
+                const bool sticky =
+                    ::fstat(runFolders.handleOf(path), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
+                staysStanding(QStringLiteral("Die Fehlerdatei %1 eines früheren Ablaufs%2 wird nicht entfernt: %3")
+                                  .arg(path, whose,
+                                       sticky ? QStringLiteral("ihr Ordner lässt sie nur ihren Besitzer entfernen.")
+                                              : QStringLiteral("in ihrem Ordner darf dieser Benutzer keine Dateien "
+                                                               "entfernen.")));
             } else if (error != ENOENT) {
                 AddOrderErrorLine(BatchErrors, QStringLiteral("Die Fehlerdatei eines früheren Ablaufs kann nicht "
                                                               "entfernt werden: %1: %2")

@@ -109,6 +109,23 @@ private:
 // Benutzers <name>", "ein Ordner"); else the error.
 int removeOwnFile(const QString& path, QString* standing = nullptr, const FileIdentity* expected = nullptr);
 
+// What `st` (of a name, not followed) says stands there, in German words
+// for a message: "eine Datei", "ein Ordner", "eine Verknüpfung", ..., with
+// " des Benutzers <name>" where it is not the running user's.
+QString standingWords(const struct stat& st);
+
+// Removes the plain file at `path`, whichever user's it is (a run's file
+// another user's run left where this run's would stand), looked up in its
+// folder as held (see FolderHold; a folder not held is reached by the rule
+// for links for the removal). Whether the running user may remove it is
+// the system's say: EACCES or EPERM where he may not (a folder he may not
+// write into, a sticky folder that keeps another user's file from him).
+// What is not a plain file - a folder, a link, a pipe - stays: EPERM, with
+// what it is in German in `standing` ("ein Ordner des Benutzers <name>").
+// 0 when removed, ENOENT when nothing stands there, else the error. With
+// `owner`, the owner of the file met there.
+int removePlainFile(const QString& path, QString* standing = nullptr, unsigned* owner = nullptr);
+
 // Removes the name `path` (a file, or a link itself, never what it leads
 // to), looked up in its folder as held (see FolderHold; a folder not held
 // is reached by the rule for links for the removal). With `sameAs` (an open

@@ -89,6 +89,7 @@ public:
         int exitCode = -1;
         bool killed = false;
         QString errors;
+        QString output; // the standard output, as cron mails it
     };
     CronOutcome runAsCron(const QStringList& arguments, const QMap<QString, QString>& extra = {},
                           const testsupport::OtherUser* as = nullptr, int mask = -1, int killAfterMs = -1)
@@ -132,6 +133,7 @@ public:
         o.killed = p.exitStatus() == QProcess::CrashExit;
         o.exitCode = o.killed ? -2 : p.exitCode();
         o.errors += QString::fromLocal8Bit(p.readAllStandardError());
+        o.output = QString::fromLocal8Bit(p.readAllStandardOutput());
         return o;
     }
     QStringList jobArguments(const QString& script = QStringLiteral("job.bat")) const
@@ -2107,4 +2109,79 @@ TEST_F(BatchTruthTest, TheNextWorkersPrintTakesAwayOnlyPlanFilesAndStopsNoBookin
         EXPECT_TRUE(log.contains(QStringLiteral("Datei eines früheren Exports entfernt: ") + h().file(QString::fromLatin1(gone))))
             << gone;
     EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
+}
+
+// A good run removes the error file an earlier failed run left beside its
+// order and its script, whoever's run that was, wherever the folder lets its
+// user remove it: in a workshop's group folder a colleague's, and root's;
+// root's run anyone's. Where the folder keeps it from him (a sticky folder,
+// another user's file), it stays, and his run says so in its log and on
+// its standard output, and still ends with exit code 0.
+TEST_F(BatchTruthTest, AGoodRunRemovesTheEarlierErrorFileWhereItsUserMay)
+{
+    OTHER_USER_OR_SKIP(other);
+    const struct {
+        const char* what;
+        mode_t folder;
+        bool failedAsOther; // the earlier failing run was the other user's, the good run root's; else the reverse
+        bool removed;
+    } cases[] = {
+        {"group folder, a colleague's error files", 02775, false, true},
+        {"group folder, root's error files", 02775, true, true},
+        {"sticky folder, root removes another user's", 01777, true, true},
+        {"sticky folder, root's error files stay for another user", 01777, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshDemo();
+        ASSERT_TRUE(h().writeFile("QUORIX.LOG", QByteArray()));
+        writeText("failing.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nAUFTRAGSNUMMER=Ki\r\nOPTIMIERN\r\n");
+        writeText("job.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nAUFTRAGSNUMMER=Ki\r\nOPTIMIEREN\r\n");
+        ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
+        const QByteArray folder = QFile::encodeName(h().path());
+        // The sticky folder's files are the other user's, who set it up; the
+        // group folder's the group's.
+        for (const QString& name : QDir(h().path()).entryList(QDir::Files)) {
+            ASSERT_EQ(::chown(QFile::encodeName(h().file(name)).constData(), c.folder == 01777 ? other.uid() : 0,
+                              other.gid()),
+                      0);
+        }
+        ASSERT_EQ(::chown(folder.constData(), 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(folder.constData(), c.folder), 0);
+        const testsupport::OtherUser* failing = c.failedAsOther ? &other : nullptr;
+        const testsupport::OtherUser* good = c.failedAsOther ? nullptr : &other;
+        // Each run's script is its user's own.
+        for (const auto& [script, user] : {std::pair{"failing.bat", failing}, std::pair{"job.bat", good}}) {
+            const QByteArray path = QFile::encodeName(h().file(QString::fromLatin1(script)));
+            ASSERT_EQ(::chown(path.constData(), user ? user->uid() : 0, other.gid()), 0);
+            ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+        }
+        // The failing run's error files: beside its order and its script.
+        CronOutcome o = runAsCron(jobArguments("failing.bat"), {}, failing, 022);
+        ASSERT_EQ(o.exitCode, 1) << readText("QUORIX.LOG").toStdString();
+        ASSERT_TRUE(QFile::exists(h().file("Ki.ERR")));
+        ASSERT_TRUE(h().writeFile("job.ERR", "Fehler in Zeile 3: ..."));
+        ASSERT_EQ(::chown(QFile::encodeName(h().file("job.ERR")).constData(), failing ? failing->uid() : 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(h().file("job.ERR")).constData(), 0644), 0);
+
+        o = runAsCron(jobArguments("job.bat"), {}, good, 022);
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+        for (const char* name : {"Ki.ERR", "job.ERR"}) {
+            const QString path = h().file(QString::fromLatin1(name));
+            EXPECT_EQ(QFile::exists(path), !c.removed) << name;
+            const QString said = QStringLiteral("Die Fehlerdatei %1 eines früheren Ablaufs (des Benutzers root) wird "
+                                                "nicht entfernt: ihr Ordner lässt sie nur ihren Besitzer entfernen.")
+                                     .arg(path);
+            if (c.removed) {
+                EXPECT_TRUE(log.contains(QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: %1 (des Benutzers %2)")
+                                             .arg(path, failing ? other.name() : QStringLiteral("root"))))
+                    << log.toStdString();
+                EXPECT_FALSE(o.output.contains(path)) << o.output.toStdString();
+            } else {
+                EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: ") + said)) << log.toStdString();
+                EXPECT_TRUE(o.output.contains(said)) << o.output.toStdString();
+            }
+        }
+    }
 }
