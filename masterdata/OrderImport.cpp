@@ -848,7 +848,29 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
     const QString native = QDir::toNativeSeparators(source);
     QByteArray bytes;  // the list as it stands (without asRead: read when it is to be copied)
     mode_t mode = 0644;
+    // No program may open the list to write on while it is moved: the
+    // hold lasts to the end of the move. One that holds it open already
+    // keeps it in its folder.
+    OwnHandle probe;
+    if (!asRead)
+        filehandle::openToReadAt(drop, name, &probe.fd);
+    const int listHandle = asRead ? asRead->handle : probe.fd;
     std::optional<openwriters::WritersKeptOut> writers;
+    if (listHandle >= 0) {
+        writers.emplace(listHandle);
+        if (!writers->held() && writers->found().held) {
+            const QString holder =
+                writers->found().by.isEmpty() ? QStringLiteral("einem anderen Programm") : writers->found().by;
+            if (asRead)
+                out.stays = QStringLiteral("Die Liste %1 ist von %2 zum Schreiben geöffnet; sie wird nicht archiviert "
+                                           "und bleibt für den nächsten Ablauf in ihrem Ordner.")
+                                .arg(native, holder);
+            else
+                out.reason = QStringLiteral("%1 ist von %2 zum Schreiben geöffnet und wird nicht archiviert.")
+                                 .arg(native, holder);
+            return out;
+        }
+    }
     if (asRead) {
         struct stat st {};
         if (const int e = readHandle(asRead->handle, bytes); e != 0 || ::fstat(asRead->handle, &st) != 0) {
@@ -856,17 +878,6 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
             return out;
         }
         mode = st.st_mode & 0777;
-        // No program may open the list to write on while it is moved:
-        // the hold lasts to the end of the move. One that holds it open
-        // already keeps it in its folder.
-        writers.emplace(asRead->handle);
-        if (!writers->held() && writers->found().held) {
-            out.stays = QStringLiteral("Die Liste %1 ist von %2 zum Schreiben geöffnet; sie wird nicht archiviert und "
-                                       "bleibt für den nächsten Ablauf in ihrem Ordner.")
-                            .arg(native, writers->found().by.isEmpty() ? QStringLiteral("einem anderen Programm")
-                                                                      : writers->found().by);
-            return out;
-        }
         if (digest::sha256(bytes) != asRead->digest) {
             out.stays = QStringLiteral("Die Liste %1 wurde nach dem Einlesen geändert; sie wird nicht archiviert und "
                                        "bleibt für den nächsten Ablauf in ihrem Ordner. Die eingelesene Fassung ist nicht "
@@ -958,10 +969,11 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
             // A program that wants to write on it meanwhile waits for the
             // hold: the list stays for it, the copy holds what was read.
             if (writers && writers->writerWaiting()) {
-                out.stays = QStringLiteral("Die Liste %1 wurde während des Archivierens von einem anderen Programm zum "
-                                           "Schreiben geöffnet; sie bleibt für den nächsten Ablauf in ihrem Ordner, im "
-                                           "Archiv steht sie als %2, wie sie eingelesen wurde.")
-                                .arg(native, QDir::toNativeSeparators(out.target));
+                (asRead ? out.stays : out.reason) =
+                    QStringLiteral("Die Liste %1 wurde während des Archivierens von einem anderen Programm zum "
+                                   "Schreiben geöffnet; sie bleibt für den nächsten Ablauf in ihrem Ordner, im Archiv "
+                                   "steht sie als %2, wie sie eingelesen wurde.")
+                        .arg(native, QDir::toNativeSeparators(out.target));
                 return out;
             }
             if (::unlinkat(drop, QFile::encodeName(name).constData(), 0) != 0) {
@@ -981,9 +993,11 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
         // What the rename took must be the file read, with the bytes read:
         // one put at the name or written into in the moment between goes
         // back to its folder, and the list is looked at again.
+        // Without what was read: the file whose writers were asked about.
         QByteArray now;
-        if (asRead && (!sameFileAt(archive, targetName, asRead->handle) || readHandle(asRead->handle, now) != 0 ||
-                       digest::sha256(now) != asRead->digest)) {
+        if ((asRead && (!sameFileAt(archive, targetName, asRead->handle) || readHandle(asRead->handle, now) != 0 ||
+                        digest::sha256(now) != asRead->digest)) ||
+            (!asRead && probe.fd >= 0 && !sameFileAt(archive, targetName, probe.fd))) {
             if (const int back = renameAsNew(archive, targetName, drop, name); back != 0) {
                 out.reason = QStringLiteral("%1 wurde während des Archivierens ersetzt oder geändert und steht als %2 im "
                                             "Archiv, nicht mehr in ihrem Ordner: %3; sie ist nicht verbucht.")
@@ -995,9 +1009,10 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
                 again.notes = out.notes + again.notes;
                 return again;
             }
-            out.stays = QStringLiteral("Die Liste %1 wurde während des Archivierens geändert oder ersetzt; sie bleibt "
-                                       "für den nächsten Ablauf in ihrem Ordner.")
-                            .arg(native);
+            (asRead ? out.stays : out.reason) =
+                QStringLiteral("Die Liste %1 wurde während des Archivierens geändert oder ersetzt; sie bleibt für den "
+                               "nächsten Ablauf in ihrem Ordner.")
+                    .arg(native);
             return out;
         }
         // A program that opened the list to write on while it was moved
@@ -1009,8 +1024,8 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
             if (!opened) {
                 writers->release();
                 QByteArray after;
-                opened = openwriters::writingNow(asRead->handle).held || readHandle(asRead->handle, after) != 0 ||
-                         digest::sha256(after) != asRead->digest;
+                opened = openwriters::writingNow(listHandle).held ||
+                         (asRead && (readHandle(asRead->handle, after) != 0 || digest::sha256(after) != asRead->digest));
             }
             if (opened) {
                 if (const int back = renameAsNew(archive, targetName, drop, name); back != 0) {
@@ -1021,10 +1036,11 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
                     return out;
                 }
                 filehandle::syncFolderAt(drop);
-                out.stays = QStringLiteral("Die Liste %1 wurde während des Archivierens von einem anderen Programm zum "
-                                           "Schreiben geöffnet; sie wird nicht archiviert und bleibt für den nächsten "
-                                           "Ablauf in ihrem Ordner.")
-                                .arg(native);
+                const QString text = QStringLiteral("Die Liste %1 wurde während des Archivierens von einem anderen "
+                                                    "Programm zum Schreiben geöffnet; sie wird nicht archiviert und "
+                                                    "bleibt für den nächsten Ablauf in ihrem Ordner.")
+                                         .arg(native);
+                (asRead ? out.stays : out.reason) = text;
                 return out;
             }
         }

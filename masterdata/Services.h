@@ -166,7 +166,9 @@ QString ImportFileRefusal();
 // the file takes the next free one ("auftrag 1 (2).csv"), and that is said
 // (a batch: in its log). Into an archive on another file system the file
 // is copied, synced and compared first, and leaves its folder only then;
-// a copy that cannot be made whole leaves nothing in the archive.
+// a copy that cannot be made whole leaves nothing in the archive. A file
+// another program holds open for writing is not moved (the reason names
+// that program), and none can open it to write while it is moved.
 // `archivedAs` gets the file in the archive. The archive folder is reached
 // by the rule for links, as every folder the program writes into (see
 // filehandle::openFolder): a link of another user on the way, or one of the
