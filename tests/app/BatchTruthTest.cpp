@@ -1786,11 +1786,18 @@ namespace {
 // `holds` it opens the list once and keeps it open from its first line to
 // its last, otherwise it opens the name again for each line (and makes it
 // anew where it is gone). It pauses `pause` seconds between its lines, and
-// with `pauseFirst` before its first line too.
+// with `pauseFirst` before its first line too; as the user `as` where one
+// is given.
 class CadWriter {
 public:
-    CadWriter(const QString& list, const QStringList& lines, bool holds, const QString& pause, bool pauseFirst = false)
+    CadWriter(const QString& list, const QStringList& lines, bool holds, const QString& pause, bool pauseFirst = false,
+              const testsupport::OtherUser* as = nullptr)
     {
+        if (as)
+            process_.setChildProcessModifier([as] {
+                if (!as->become())
+                    ::_exit(126);
+            });
         const QString write = holds ? QStringLiteral("printf '%s' \"$l\" >&3") : QStringLiteral("printf '%s' \"$l\" >>\"$0\"");
         const QString loop = QStringLiteral("n=%1; for l in \"$@\"; do [ $n = 0 ] || sleep %2; n=1; %3; done")
                                  .arg(pauseFirst ? 1 : 0)
@@ -1916,6 +1923,65 @@ TEST_F(BatchTruthTest, AListHeldOpenBeyondTheWaitIsRefusedByNameAndBookedTheNext
     EXPECT_EQ(stock(), reference);
     EXPECT_EQ(readText("archiv/auftrag i.csv"), whole);
     EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
+}
+
+// The CAD program of a colleague writes the list slowly into the
+// workshop's shared folder. The job of the other user, on a list root made
+// (no lease for him: his own processes are looked through), and root's job
+// on the list the colleague makes, each wait for the writer to close it and
+// book it whole, once.
+TEST_F(BatchTruthTest, AColleaguesSlowListIsBookedWholeOnceByEitherUser)
+{
+    OTHER_USER_OR_SKIP(other);
+    const QStringList lines{QStringLiteral("T1;2;MDF 19;500;300\r\n"), QStringLiteral("T2;1;MDF 19;400;200\r\n"),
+                            QStringLiteral("T3;3;MDF 19;600;300\r\n")};
+    const QString whole = lines.join(QString());
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(whole);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString reference = stock();
+    const struct {
+        const char* what;
+        bool jobAsOther;  // the job is the other user's, the writer too; else root's job, the other's writer
+        bool listByRoot;  // the list stands already, root's, and the writer writes into it
+    } cases[] = {
+        {"the colleague's job on a list root made", true, true},
+        {"root's job on the list the colleague makes", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshDemo();
+        prepareCronJob(QString());
+        const QString list = h().file(QStringLiteral("ablage/auftrag i.csv"));
+        if (!c.listByRoot)
+            QFile::remove(list);
+        ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
+        const QByteArray script = QFile::encodeName(h().file(QStringLiteral("job.bat")));
+        ASSERT_EQ(::chown(script.constData(), c.jobAsOther ? other.uid() : 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(script.constData(), 0644), 0);
+        QStringList encoded;
+        for (const QString& line : lines)
+            encoded << QString::fromLatin1(codepage::toAnsi(line));
+        // Its pauses longer than a list must stand still to count as
+        // written: only the open file tells the job it is not finished.
+        CadWriter writer(list, encoded, true, QStringLiteral("2.5"), false, &other);
+        const qint64 pid = writer.pid();
+        const CronOutcome o = runAsCron(jobArguments(), {}, c.jobAsOther ? &other : nullptr, 022);
+        writer.finish();
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString() << o.errors.toStdString();
+        EXPECT_EQ(stock(), reference) << log.toStdString();
+        EXPECT_EQ(readText("archiv/auftrag i.csv"), whole) << log.toStdString();
+        EXPECT_TRUE(filesIn("ablage").isEmpty()) << log.toStdString();
+        EXPECT_TRUE(log.contains(QRegularExpression(
+            QRegularExpression::escape(QStringLiteral("Hinweis: Die Liste %1 ist von ").arg(list)) +
+            QStringLiteral("(Prozess %1 \\(sh\\)|Prozess [0-9]+ \\(sleep\\)|einem anderen Programm)").arg(pid) +
+            QRegularExpression::escape(QStringLiteral(" zum Schreiben geöffnet; es wird gewartet")))))
+            << log.toStdString();
+        runAsCron(jobArguments(), {}, c.jobAsOther ? &other : nullptr, 022);
+        EXPECT_EQ(stock(), reference) << readText("QUORIX.LOG").toStdString();
+        EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+    }
 }
 
 // The CAD program opens the list again after the job booked it - to add a
