@@ -117,9 +117,13 @@ QByteArray encode(const Journal& j)
         o[QStringLiteral("gebuchtAls")] = j.bookedAt;
     if (!j.lists.isEmpty()) {
         QJsonArray lists;
-        for (const BookedList& l : j.lists)
-            lists.append(QJsonObject{{QStringLiteral("datei"), l.file},
-                                     {QStringLiteral("digest"), QString::fromLatin1(l.digest.toHex())}});
+        for (const BookedList& l : j.lists) {
+            QJsonObject lo{{QStringLiteral("datei"), l.file},
+                           {QStringLiteral("digest"), QString::fromLatin1(l.digest.toHex())}};
+            if (l.size >= 0)
+                lo[QStringLiteral("groesse")] = l.size;
+            lists.append(lo);
+        }
         o[QStringLiteral("listen")] = lists;
     }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
@@ -179,7 +183,8 @@ bool decode(const QByteArray& bytes, Journal& j)
     for (const QJsonValue& v : o.value(QStringLiteral("listen")).toArray()) {
         const QJsonObject lo = v.toObject();
         BookedList l{lo.value(QStringLiteral("datei")).toString(),
-                     QByteArray::fromHex(lo.value(QStringLiteral("digest")).toString().toLatin1())};
+                     QByteArray::fromHex(lo.value(QStringLiteral("digest")).toString().toLatin1()),
+                     lo.value(QStringLiteral("groesse")).toInteger(-1)};
         if (!l.file.isEmpty() && !l.digest.isEmpty())
             j.lists.append(l);
     }

@@ -112,6 +112,9 @@ struct TableChange {
 struct BookedList {
     QString file;
     QByteArray digest;
+    // How many bytes it held (-1: not known): a list written on after its
+    // booking begins with them.
+    qint64 size = -1;
 };
 
 struct Journal {
