@@ -37,6 +37,14 @@ namespace {
 
 const QString Prefix = QStringLiteral("Buchung-");
 const QString Suffix = QStringLiteral(".JNL");
+// The record's digest of its own words: of everything else it holds, as
+// compact JSON (keys in their order).
+const QString DigestKey = QStringLiteral("pruefsumme");
+
+QByteArray digestOf(const QJsonObject& o)
+{
+    return digest::sha256(QJsonDocument(o).toJson(QJsonDocument::Compact)).toHex();
+}
 
 QString reasonOf(int err) { return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(err))); }
 
@@ -122,6 +130,7 @@ QByteArray encode(const Journal& j)
                                      {QStringLiteral("digest"), QString::fromLatin1(l.digest.toHex())}});
         o[QStringLiteral("listen")] = lists;
     }
+    o[DigestKey] = QString::fromLatin1(digestOf(o));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -131,7 +140,15 @@ bool decode(const QByteArray& bytes, Journal& j)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
-    const QJsonObject o = doc.object();
+    QJsonObject o = doc.object();
+    // A record whose words are not those its digest was made of (a figure or
+    // a line changed in place, a line taken out) is damaged: nothing of it is
+    // applied. A record without a digest is one of a program that wrote none.
+    if (o.contains(DigestKey)) {
+        const QByteArray recorded = o.take(DigestKey).toString().toLatin1();
+        if (recorded != digestOf(o))
+            return false;
+    }
     j.id = o.value(QStringLiteral("id")).toString();
     j.orderFile = o.value(QStringLiteral("auftrag")).toString();
     j.unbook = o.value(QStringLiteral("rueckbuchung")).toBool();
