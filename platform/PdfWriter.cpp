@@ -1,6 +1,7 @@
 #include "platform/PdfWriter.h"
 #include "platform/ThreadPool.h"
 
+#include "platform/CrashReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/PdfFontWidths.h"
@@ -1030,7 +1031,7 @@ bool PdfDocument::writeTo(Pipeline& out, QString* error)
         return true;
     } catch (const std::exception& e) {
         if (error)
-            *error = QString::fromLocal8Bit(e.what());
+            *error = ExceptionText(e);
         return false;
     }
 }
