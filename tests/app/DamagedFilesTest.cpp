@@ -403,10 +403,16 @@ TEST_F(DamagedBookingTest, ATableCutWhileTheBookingRunsIsNotWrittenOver)
         const QByteArray whole = home.readFile(file);
         const QByteArray cut = whole.left(whole.size() - 7);
         QString boardsAtTheDamage;
+        // The steps are counted from the program's start: this booking's
+        // first write is its step 1.
+        int first = 0;
         booking::SetDurableStepHook([&](int step) {
+            if (first == 0)
+                first = step;
             const QString boardsNow =
                 codepage::fromAnsi(home.readFile("Platten.DAT")).section(QLatin1Char('|'), 14, 14);
-            if (!boardsAtTheDamage.isEmpty() || (c.step > 0 ? step != c.step : boardsNow != QLatin1String("4")))
+            if (!boardsAtTheDamage.isEmpty() ||
+                (c.step > 0 ? step - first + 1 != c.step : boardsNow != QLatin1String("4")))
                 return;
             boardsAtTheDamage = boardsNow;
             ASSERT_TRUE(home.writeFile(file, cut));
