@@ -108,6 +108,12 @@ int QuorixMain(int argc, char** argv)
         WatchRefusedLinks();
     // Decided once, before any window exists.
     DecideTestMode();
+    // Whichever way the program ends, the documents' parts go before main
+    // returns (and before the application object): the PDF library's own
+    // parts are gone by the end of the process.
+    struct DocumentsReleased {
+        ~DocumentsReleased() { ReleaseDocuments(); }
+    } documentsReleased;
 
     CreateProgram(line);
     StartUp(line, *Form1);

@@ -1,5 +1,6 @@
 #include "app/Batch.h"
 
+#include "platform/CrashReport.h"
 #include "app/CloseQuery.h"
 #include "workspace/NewOrder.h"
 #include "workspace/OrderErrors.h"
@@ -2231,8 +2232,8 @@ bool RunBatchScript(const QString& scriptFile)
                 ok = runCommand(command, argument, line);
             }
         } catch (const std::exception& e) {
-            const QString what = QString::fromLocal8Bit(e.what());
-            logLine(QStringLiteral("FEHLER: ") + what);
+            const QString what = platform::ExceptionText(e);
+            logLine(QStringLiteral("FEHLER: ") + oneLine(what));
             AddOrderErrorLine(BatchErrors, what);
             ok = false;
         }

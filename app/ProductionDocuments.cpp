@@ -1,5 +1,6 @@
 #include "app/ProductionDocuments.h"
 
+#include "platform/CrashReport.h"
 #include "workspace/Booking.h"
 #include "app/HelpAndPrograms.h"
 #include "workspace/OrderErrors.h"
@@ -527,7 +528,7 @@ bool ProduceDocuments(bool secondSet)
         }
     } catch (const std::exception& e) {
         tellError(QStringLiteral("Beim Speichern der Daten ist ein Fehler aufgetreten:") + crlf +
-                  QString::fromLocal8Bit(e.what()));
+                  platform::ExceptionText(e));
     } catch (...) {
         tellError(QStringLiteral("Beim Speichern der Daten ist ein Fehler aufgetreten:") + crlf +
                   QStringLiteral("Unbekannter Fehler"));

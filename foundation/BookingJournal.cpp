@@ -37,6 +37,14 @@ namespace {
 
 const QString Prefix = QStringLiteral("Buchung-");
 const QString Suffix = QStringLiteral(".JNL");
+// The record's digest of its own words: of everything else it holds, as
+// compact JSON (keys in their order).
+const QString DigestKey = QStringLiteral("pruefsumme");
+
+QByteArray digestOf(const QJsonObject& o)
+{
+    return digest::sha256(QJsonDocument(o).toJson(QJsonDocument::Compact)).toHex();
+}
 
 QString reasonOf(int err) { return atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(err))); }
 
@@ -126,6 +134,7 @@ QByteArray encode(const Journal& j)
         }
         o[QStringLiteral("listen")] = lists;
     }
+    o[DigestKey] = QString::fromLatin1(digestOf(o));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -135,7 +144,15 @@ bool decode(const QByteArray& bytes, Journal& j)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
-    const QJsonObject o = doc.object();
+    QJsonObject o = doc.object();
+    // A record whose words are not those its digest was made of (a figure or
+    // a line changed in place, a line taken out) is damaged: nothing of it is
+    // applied. A record without a digest is one of a program that wrote none.
+    if (o.contains(DigestKey)) {
+        const QByteArray recorded = o.take(DigestKey).toString().toLatin1();
+        if (recorded != digestOf(o))
+            return false;
+    }
     j.id = o.value(QStringLiteral("id")).toString();
     j.orderFile = o.value(QStringLiteral("auftrag")).toString();
     j.unbook = o.value(QStringLiteral("rueckbuchung")).toBool();
@@ -223,6 +240,16 @@ QByteArray readFile(const QString& path, bool* ok = nullptr)
 }
 
 QString shortName(const QString& path) { return QFileInfo(path).fileName(); }
+
+// The lines of the file of the text table `table` as it is now, checked
+// before anything is taken from them (mastertable::fileLines): a damaged
+// file is refused, naming the file and the line, and nothing is written
+// over it.
+bool tableFileLines(const QString& table, const QByteArray& bytes, const QString& path, QStringList& lines,
+                    QString* error)
+{
+    return mastertable::fileLines(bytes, path, int(TDatenBank::DatColumnNames(table).size()), lines, error);
+}
 
 // The temporary a record is written under before it takes its name.
 QString temporaryOf(const QString& path)
@@ -333,7 +360,10 @@ bool finishTable(const TableChange& change, QString* error, QString* note, Table
             return true;
         }
         const bool changedMeanwhile = now != change.beforeHash;
-        const TableFate fate = DecideTable(change, mastertable::splitLines(mdtext::decode1252(bytes)));
+        QStringList current;
+        if (!tableFileLines(change.table, bytes, path, current, error))
+            return false;
+        const TableFate fate = DecideTable(change, current);
         if (fate.brought.isEmpty() && fate.shortages.isEmpty()) {
             decide(fate);
             return true; // nothing of it is missing that can be brought in
@@ -1169,7 +1199,13 @@ bool settleUnswitched(Journal& j, JournalFile& file, QString* note, QString* why
         const QByteArray now = digest::sha256(bytes);
         if (now == t.beforeHash || now == t.afterHash)
             continue; // its records tell it
-        const QStringList current = mastertable::splitLines(mdtext::decode1252(bytes));
+        QStringList current;
+        if (!tableFileLines(t.table, bytes, tablePath(t.table), current, nullptr)) {
+            // Damaged: nothing is decided from it, and the record says of it
+            // what it said; the finishing of the table names it.
+            t = unswitched;
+            continue;
+        }
         const TableFate fate = DecideTable(unswitched, current);
         const tablemerge::Change c = tablemerge::changedRecords(current, fate.lines, tablemerge::columnsOf(t.table));
         t.before = c.before;
@@ -1566,9 +1602,9 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                     for (const TableChange& t : std::as_const(j.tables))
                         if (!t.decided && !t.set.isEmpty() && t.set == k.set)
                             for (const QString& n : TakeBookingOutOfKept(
-                                     t.table, t.before, t.after, {k.version}, [](const QByteArray& bytes) {
-                                         return mastertable::splitLines(mdtext::decode1252(bytes));
-                                     }))
+                                     t.table, t.before, t.after, {k.version},
+                                     [&t](const QByteArray& bytes, const QString& at, QStringList& lines,
+                                          QString* why) { return tableFileLines(t.table, bytes, at, lines, why); }))
                                 tableNote += QLatin1Char(' ') + n;
                 if (!sets.ok()) {
                     out << blockedBy(j, true, left, sets.errors.join(QStringLiteral("; ")));

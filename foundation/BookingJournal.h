@@ -38,8 +38,10 @@
 //     record found here alike: this order's row means the stock is booked,
 //     an ID it could claim means nothing was booked (and never will be) and
 //     the record is dropped, anything else holds the order;
-//   - a record that cannot be read, or whose own words cannot be trusted,
-//     is judged by what can still be known: on a database the rows of the
+//   - a record that cannot be read, or whose own words cannot be trusted
+//     (every record carries the digest of its words: one whose words do not
+//     match it, a figure or a line changed in place, is read as damaged and
+//     nothing of it is applied), is judged by what can still be known: on a database the rows of the
 //     IDs it may stand for (in its name, and inside) and the last booking
 //     of the order it names decide - never what it says of its order
 //     alone - and a booking the database holds whose order does not show

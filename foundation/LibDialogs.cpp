@@ -1,5 +1,6 @@
 #include "foundation/LibDialogs.h"
 
+#include "platform/CrashReport.h"
 #include "platform/AtomicFile.h"
 
 #include <QApplication>
@@ -172,7 +173,7 @@ QString CurrentExceptionMessage()
     try {
         std::rethrow_exception(e);
     } catch (const std::exception& ex) {
-        return QString::fromLocal8Bit(ex.what());
+        return platform::ExceptionText(ex);
     } catch (...) {
         return QStringLiteral("Unbekannter Fehler");
     }

@@ -124,15 +124,22 @@ void tellTableNotice(const QString& text)
         MasterTableNoticeSink()(text);
 }
 
-// The lines of a table file's bytes, in the columns of the table held here.
-QStringList linesOfFile(const TMemoryDataBase& like, const QByteArray& bytes, bool remnants)
+// The lines of a table file's bytes, in the columns of the table held here;
+// false with the reason, naming the file `path`, when the file is damaged
+// (mastertable::fileLines): nothing is taken from it.
+bool linesOfFile(const TMemoryDataBase& like, const QByteArray& bytes, bool remnants, const QString& path,
+                 QStringList& lines, QString* error)
 {
+    QStringList read;
+    if (!mastertable::fileLines(bytes, path, like.FieldCount(), read, error))
+        return false;
     TMemoryDataBase current;
     for (int i = 0; i < like.FieldCount(); ++i)
         current.SetFieldName(i, like.FieldName(i));
-    for (const QString& line : mastertable::splitLines(mdtext::decode1252(bytes)))
+    for (const QString& line : std::as_const(read))
         current.AppendLine(line);
-    return mastertable::tableLines(current, remnants);
+    lines = mastertable::tableLines(current, remnants);
+    return true;
 }
 
 void tellShortages(const QString& fileName, const QStringList& shortages)
@@ -280,6 +287,9 @@ bool TDatenBank::Open()
         }
     } else {
         ok = LoadFromDat(fileName_);
+        // A table that keeps what it held keeps its changes too.
+        if (keptOnFailedRead_)
+            return false;
     }
     modified_ = false;
     return ok;
@@ -313,6 +323,8 @@ bool TDatenBank::LoadFromDat(const QString& fileName)
     const QString usePath = path.isEmpty() ? QDir(MasterDataFolder()).filePath(fileName) : path;
     QString error;
     bool ok = true;
+    bool damaged = false;
+    keptOnFailedRead_ = false;
     if (fileName != fileName_) {
         ok = mastertable::loadTable(*memory_, usePath, &error);
     } else {
@@ -320,17 +332,42 @@ bool TDatenBank::LoadFromDat(const QString& fileName)
         // program puts in place meanwhile is seen as a change later.
         FileState state;
         QByteArray bytes;
-        memory_->ClearRows();
+        QStringList lines;
         if (QFileInfo::exists(usePath)) {
             ok = readStamped(usePath, state, bytes, &error);
-            for (const QString& line : mastertable::splitLines(mdtext::decode1252(bytes)))
-                memory_->AppendLine(line);
+            damaged = ok && !mastertable::fileLines(bytes, usePath, memory_->FieldCount(), lines, &error);
+            ok = ok && !damaged;
         }
-        loadedPath_ = usePath;
-        state.base = mastertable::tableLines(*memory_, isRemnantTable());
-        fileStates()[this] = state;
+        if (!ok && fileStates().count(this) && loadedPath_ == usePath) {
+            // Read before: the table keeps what it holds, and its stamp the
+            // file it was read from - the file as it is now is a change that
+            // the next look at it refuses again, and nothing is written
+            // over it.
+            keptOnFailedRead_ = true;
+        } else {
+            if (!ok) {
+                // Nothing was read: every later look at the file reads it
+                // anew (and refuses it while it cannot be read).
+                state = FileState();
+                lines.clear();
+            }
+            memory_->ClearRows();
+            for (const QString& line : std::as_const(lines))
+                memory_->AppendLine(line);
+            loadedPath_ = usePath;
+            state.base = mastertable::tableLines(*memory_, isRemnantTable());
+            fileStates()[this] = state;
+        }
     }
-    if (!ok)
+    if (damaged)
+        platform::showMessage(error + QStringLiteral(".\r\n") +
+                              (keptOnFailedRead_ ? QStringLiteral("Die Tabelle %1 behält, was zuletzt aus ihr gelesen "
+                                                                  "wurde,")
+                                                 : QStringLiteral("Die Tabelle %1 bleibt leer"))
+                                  .arg(fileName_) +
+                              QStringLiteral(" und wird nicht gespeichert, solange die Datei so ist. Bitte stellen Sie "
+                                             "die Datei aus einer Sicherung wieder her oder bessern Sie sie aus."));
+    else if (!ok)
         platform::showMessage(filehandle::aboutFile(QStringLiteral("Fehler beim Lesen von %1:\r\n%2"), usePath, error));
     return ok;
 }
@@ -1057,7 +1094,10 @@ bool SyncTableFile(TDatenBank& table, bool write, QString* error)
         QStringList theirs = state.base;
         tablemerge::Applied applied;
         if (changed) {
-            theirs = linesOfFile(*memory, bytes, remnants);
+            // A damaged file is refused: the table keeps what it holds, and
+            // nothing is written over the file.
+            if (!linesOfFile(*memory, bytes, remnants, path, theirs, error))
+                return false;
             if (remnants && write)
                 renumberNewRemnants(state.base, mine, theirs);
             // Each record this program changed is decided by the fields it
@@ -1260,7 +1300,9 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     }
     const bool remnants = table_->TableName() == QLatin1String("Rest");
     const tablemerge::Columns columns = tablemerge::columnsOf(table_->TableName());
-    const QStringList theirs = linesOfFile(*table_->Memory(), bytes, remnants);
+    QStringList theirs;
+    if (QString damage; !linesOfFile(*table_->Memory(), bytes, remnants, path_, theirs, &damage))
+        return refuse(damage);
     const bool savedBefore = savedBeforeSwitch(now.identity, putBack_);
     // The booking's change as it was made, for the one decision of how a
     // table holds a booking (booking::DecideTable).
@@ -1393,7 +1435,9 @@ void MasterTableWrite::takeOutOfKept(const QStringList& kept)
     const tablemerge::Change c =
         tablemerge::changedRecords(before_, lines_, tablemerge::columnsOf(table_->TableName()));
     const TDatenBank& table = *table_;
-    const auto linesOf = [&](const QByteArray& bytes) { return linesOfFile(*table.Memory(), bytes, remnants); };
+    const auto linesOf = [&](const QByteArray& bytes, const QString& path, QStringList& lines, QString* error) {
+        return linesOfFile(*table.Memory(), bytes, remnants, path, lines, error);
+    };
     for (const QString& notice : TakeBookingOutOfKept(table.TableName(), c.before, c.after, kept, linesOf))
         tellTableNotice(notice);
     // The version kept and the one at the name are saves over two different
@@ -1406,11 +1450,14 @@ void MasterTableWrite::takeOutOfKept(const QStringList& kept)
     made.after = c.after;
     QByteArray bytes;
     atomicfile::FileIdentity identity;
-    if (!atomicfile::readIdentified(path_, bytes, identity))
+    QStringList lines;
+    // A damaged file at the name is named by whoever reads it next; nothing
+    // is compared with it.
+    if (!atomicfile::readIdentified(path_, bytes, identity) || !linesOf(bytes, path_, lines, nullptr))
         return;
     // A save the switch put back stood there before the booking's file did.
     const QStringList atName =
-        savedBeforeSwitch(identity, putBack_) ? linesOf(bytes) : booking::TakeOutOfSave(made, linesOf(bytes)).lines;
+        savedBeforeSwitch(identity, putBack_) ? lines : booking::TakeOutOfSave(made, lines).lines;
     const QString name = QFileInfo(path_).fileName();
     // The table as this program read it before the booking (its state is
     // taken on only once the booking's file is in place): where both saves
@@ -1421,8 +1468,11 @@ void MasterTableWrite::takeOutOfKept(const QStringList& kept)
         if (!atomicfile::readIdentified(path, keptBytes, identity))
             continue;
         const QString keptName = QFileInfo(path).fileName();
+        QStringList keptLines;
+        if (!linesOf(keptBytes, path, keptLines, nullptr))
+            continue; // named above
         const QStringList differ =
-            tablemerge::differences(table.TableName(), read, atName, name, linesOf(keptBytes), keptName);
+            tablemerge::differences(table.TableName(), read, atName, name, keptLines, keptName);
         if (!differ.isEmpty())
             tellTableNotice(QStringLiteral("%1 und %2 unterscheiden sich, ohne die Buchung, bei diesen Datensätzen: "
                                            "%3.")
@@ -1431,8 +1481,7 @@ void MasterTableWrite::takeOutOfKept(const QStringList& kept)
 }
 
 QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& read, const QStringList& booked,
-                                 const QStringList& kept,
-                                 const std::function<QStringList(const QByteArray& bytes)>& linesOf)
+                                 const QStringList& kept, const TableLinesOf& linesOf)
 {
     QStringList notices;
     booking::TableChange change;
@@ -1449,9 +1498,15 @@ QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& re
                            .arg(name);
             continue;
         }
+        QStringList lines;
+        if (QString damage; !linesOf(bytes, path, lines, &damage)) {
+            notices << damage + QStringLiteral(". Ob sie einen Teil der Buchung enthält, ist nicht bekannt. Bitte "
+                                               "prüfen Sie die Datei, bevor Sie sie verwenden.");
+            continue;
+        }
         // Judged as a whole, as every save another program made while the
         // booking's file may have stood at the name (booking::TakeOutOfSave).
-        const booking::TableFate taken = booking::TakeOutOfSave(change, linesOf(bytes));
+        const booking::TableFate taken = booking::TakeOutOfSave(change, lines);
         QStringList unsure = taken.unsure;
         if (!taken.brought.isEmpty()) {
             const atomicfile::WriteResult written =
@@ -1511,8 +1566,10 @@ bool MasterTableWrite::Undo(QString* error)
             return true; // nothing of the booking in it
         if (savedBeforeSwitch(now.identity, putBack_))
             return true; // saved before this booking's file stood at the name
-        const booking::TableFate taken =
-            booking::TakeOutOfSave(made, linesOfFile(*table_->Memory(), bytes, remnants));
+        QStringList current;
+        if (!linesOfFile(*table_->Memory(), bytes, remnants, path_, current, error))
+            return false;
+        const booking::TableFate taken = booking::TakeOutOfSave(made, current);
         unsure_ = taken.unsure;
         if (taken.brought.isEmpty())
             return true;

@@ -124,7 +124,11 @@ public:
     void GetKeyList(QStringList& list);
     void GetGroupList(QStringList& list, const QString& group);
 
-    // Reading and writing the text table (text-table back end).
+    // Reading and writing the text table (text-table back end). A file that
+    // cannot be read, or is damaged (mastertable::fileLines), is named and
+    // not read: the table keeps what it held (empty before its first read),
+    // and every later look at the file (SyncTableFile, a booking's) refuses
+    // it again while it is so, so that nothing is written over it.
     bool LoadFromDat(const QString& fileName);
     bool SaveToDat(const QString& fileName);
     // Why the last save of the text table failed ("Fehler beim Speichern von
@@ -192,6 +196,9 @@ private:
     bool modified_ = false;
     // The file the table was read from (saved back to the same file).
     QString loadedPath_;
+    // The last LoadFromDat could not read the file it had read before (or
+    // refused it as damaged): the table kept its rows and their stamp.
+    bool keptOnFailedRead_ = false;
     QString lastSaveError_;
     QString lastSaveReason_;
     bool tellSaveFailure_ = true;

@@ -710,20 +710,127 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+namespace {
+
+// fileDamage of the bytes themselves: another encoding's mark, a NUL byte,
+// a last line without its end.
+QString byteDamage(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    // A mark of another encoding: the table's texts would be read as other
+    // characters, the mark itself as part of the first key.
+    const auto otherEncoding = [](const char* name) {
+        return QStringLiteral("Sie beginnt mit der Kennung einer %1-Datei (Byte Order Mark); eine Tabelle wird in "
+                              "Windows-1252 (ANSI) gelesen und geschrieben, bitte speichern Sie die Datei in dieser "
+                              "Codierung")
+            .arg(QLatin1String(name));
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return otherEncoding("UTF-8");
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return otherEncoding("UTF-16");
+    // Lines counted as splitLines counts them: a line ends at CR, LF or CR LF.
+    int line = 1;
+    const char* data = bytes.constData();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = data[i];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
+                ++i;
+            if (i + 1 < n)
+                ++line;
+        } else if (c == 0) {
+            // What a power cut leaves of blocks that were never written.
+            return QStringLiteral("Zeile %1 enthält NUL-Bytes: die Datei ist beschädigt").arg(line);
+        }
+    }
+    // Every line of a table ends with its line end, the last one too: one
+    // without it is what a full disk or a copy broken off leaves.
+    if (const char last = bytes.back(); last != '\n' && last != '\r')
+        return QStringLiteral("Die letzte Zeile (Zeile %1) hat kein Zeilenende: die Datei endet mitten in einer Zeile "
+                              "und ist unvollständig")
+            .arg(line);
+    return {};
+}
+
+// fileDamage of the lines: a record whose last values are empty is written
+// shorter, always with "|" after its last value. A line that ends inside a
+// value with fewer values than a record has, where every other line has
+// them all, is what is left of a line cut off.
+QString lineDamage(const QStringList& lines, int fieldCount)
+{
+    if (fieldCount <= 0)
+        return {};
+    int shortLine = -1;
+    int whole = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& l = lines.at(i);
+        if (l.isEmpty())
+            continue;
+        if (lineValueCount(l) >= fieldCount) {
+            ++whole;
+            continue;
+        }
+        if (shortLine >= 0 || l.endsWith(u'|'))
+            return {};
+        shortLine = i;
+    }
+    if (shortLine < 0 || whole == 0)
+        return {};
+    return QStringLiteral("Zeile %1 hat nur %2 der %3 Werte eines Datensatzes und endet mitten in einem Wert, wo jede "
+                          "andere Zeile alle Werte hat: die Zeile ist unvollständig")
+        .arg(shortLine + 1)
+        .arg(lineValueCount(lines.at(shortLine)))
+        .arg(fieldCount);
+}
+
+} // namespace
+
+QString fileDamage(const QByteArray& bytes, int fieldCount)
+{
+    if (QString damage = byteDamage(bytes); !damage.isEmpty())
+        return damage;
+    return lineDamage(splitLines(mdtext::decode1252(bytes)), fieldCount);
+}
+
+bool fileLines(const QByteArray& bytes, const QString& path, int fieldCount, QStringList& lines, QString* error)
+{
+    QString damage = byteDamage(bytes);
+    QStringList read;
+    if (damage.isEmpty()) {
+        read = splitLines(mdtext::decode1252(bytes));
+        damage = lineDamage(read, fieldCount);
+    }
+    if (!damage.isEmpty()) {
+        if (error)
+            *error = filehandle::aboutFile(QStringLiteral("%1 wird nicht gelesen: %2"), path, damage);
+        return false;
+    }
+    lines = std::move(read);
+    return true;
+}
+
 bool loadTable(TMemoryDataBase& table, const QString& path, QString* error)
 {
-    table.ClearRows();
     QFile f;
     // A link another user planted at the name is not read through.
     if (const int code = filehandle::openToRead(f, path); code == ENOENT) {
+        table.ClearRows();
         return true;
     } else if (code != 0) {
         if (error)
             *error = filehandle::openReason(code, path);
         return false;
     }
-    const QString text = mdtext::decode1252(f.readAll());
-    for (const QString& line : splitLines(text))
+    // Checked whole before a row is taken: a damaged file leaves the table
+    // as it was.
+    QStringList lines;
+    if (!fileLines(f.readAll(), path, table.FieldCount(), lines, error))
+        return false;
+    table.ClearRows();
+    for (const QString& line : std::as_const(lines))
         table.AppendLine(line);
     return true;
 }

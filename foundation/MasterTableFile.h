@@ -139,9 +139,26 @@ QString escapeValue(const QString& value);
 // adds no empty line.
 QStringList splitLines(const QString& text);
 
+// Why the bytes of a master table file are not read as a table, in German
+// and naming the line; empty when they may be. Every reader of a table file
+// asks it before it takes anything from the file. Refused: a mark of UTF-8
+// or UTF-16 at the start (a table is Windows-1252), a NUL byte (what a power
+// cut leaves), a last line without its line end (a full disk, a copy broken
+// off), and - with the number of the table's columns in fieldCount - a line
+// with fewer values than that which ends inside a value where every other
+// line has them all (the writer ends every line with "|", however few
+// values it holds). An empty file is an empty table.
+QString fileDamage(const QByteArray& bytes, int fieldCount);
+// The lines of a table file's bytes (Windows-1252, as splitLines splits
+// them) when fileDamage has nothing against them; else false with `error`
+// naming the file `path`, the line and why.
+bool fileLines(const QByteArray& bytes, const QString& path, int fieldCount, QStringList& lines,
+               QString* error = nullptr);
+
 // Reads a master table file into the table (rows cleared first). A missing
 // file gives an empty table. False with a message on a read error, also for
-// a link another user planted at the name (filehandle::openToRead).
+// a link another user planted at the name (filehandle::openToRead), and for
+// a damaged file (fileLines): the table then stays as it was.
 bool loadTable(TMemoryDataBase& table, const QString& path, QString* error = nullptr);
 // The lines that saveTable writes (not sorted yet).
 QStringList tableLines(TMemoryDataBase& table, bool remnantTable);

@@ -389,9 +389,11 @@ private:
 // booking's file may have stood at the name (booking::TakeOutOfSave): one
 // read from the booked table gets the booking taken out as differences (the
 // version stays a kept one and keeps its time of change), one that cannot
-// be told of is named. `linesOf` gives a
-// version's records. What the user is to be told, a text for each version
+// be told of is named. `linesOf` gives a version's records (false with the
+// reason for a damaged one, see mastertable::fileLines: it is named and
+// left as it is). What the user is to be told, a text for each version
 // that held the booking or cannot be told of.
+using TableLinesOf = std::function<bool(const QByteArray& bytes, const QString& path, QStringList& lines,
+                                        QString* error)>;
 QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& read, const QStringList& booked,
-                                 const QStringList& kept,
-                                 const std::function<QStringList(const QByteArray& bytes)>& linesOf);
+                                 const QStringList& kept, const TableLinesOf& linesOf);

@@ -1,5 +1,6 @@
 #include "optimiser/ClassicDriver.h"
 
+#include "platform/CrashReport.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
 #include "platform/LibText.h"
@@ -836,7 +837,7 @@ void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, co
         try {
             std::unique_ptr<MaterialEngine> engine = ctx.engine.ForWorker(ctx.order, master, services);
             if (!engine)
-                throw std::runtime_error("no engine");
+                throw std::runtime_error("kein Optimierungsverfahren für dieses Material");
             DriverContext wctx{ctx.settings, ctx.driver, ctx.order, master, services, *engine, ctx.progressTotal, {}, {}};
             w.outcome = OptimiseMaterialVariants(wctx, base, variants, materials[i], 0, total, w.errors, w.errorFlag,
                                                  ahead.empty() ? nullptr : ahead[size_t(i)].get());
@@ -844,7 +845,7 @@ void OptimiseMaterialsSideBySide(DriverContext& ctx, const RunSettings& base, co
             w.outcome = MaterialOutcome();
             w.outcome.ran = true;
             w.outcome.failureText = QStringLiteral("Fehler bei der Optimierung von ") + materials[i] +
-                                    QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+                                    QStringLiteral(": ") + platform::ExceptionText(e);
         }
     };
     // The window stays with the main thread: events, cancel, the gauge.

@@ -1,5 +1,6 @@
 #include "optimiser/NewEngineDriver.h"
 
+#include "platform/CrashReport.h"
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
@@ -930,7 +931,7 @@ bool OptimiseSideBySide(classic::RunOrder& order, QStringList& result, const New
             runs[size_t(i)]->optimise(i);
         } catch (const std::exception& ex) {
             failures[size_t(i)] = QStringLiteral("Fehler bei der Optimierung von ") + runs[size_t(i)]->material +
-                                  QStringLiteral(": ") + QString::fromLocal8Bit(ex.what());
+                                  QStringLiteral(": ") + platform::ExceptionText(ex);
         }
         progress[size_t(i)].done = true;
     };

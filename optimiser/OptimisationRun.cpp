@@ -394,7 +394,9 @@ void RunOptimisation()
     {
         QString error;
         if (!RefreshMasterTablesFromDatabase(&error)) {
-            const QString text = QStringLiteral("Die Stammdaten konnten nicht aus der Datenbank gelesen werden:");
+            const QString text = program.DatabaseMode
+                                     ? QStringLiteral("Die Stammdaten konnten nicht aus der Datenbank gelesen werden:")
+                                     : QStringLiteral("Die Stammdaten konnten nicht gelesen werden:");
             if (isBatch())
                 ReportOrderError(text, error);
             else

@@ -8,12 +8,21 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <any>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <execinfo.h>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
 #include <unistd.h>
+#include <variant>
+#include "platform/AtomicFile.h"
 #include "platform/FileHandle.h"
 
 namespace platform {
@@ -54,7 +63,7 @@ void onTerminate()
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& ex) {
-            reason += QStringLiteral(": ") + QString::fromLocal8Bit(ex.what());
+            reason += QStringLiteral(": ") + ExceptionText(ex);
         } catch (...) {
         }
     }
@@ -113,6 +122,33 @@ QString WriteCrashReport(const QString& reason)
     const int error = filehandle::writeAll(handle, CrashReportText(reason, CurrentBacktrace()).toUtf8());
     ::close(handle);
     return error == 0 ? path : QString();
+}
+
+QString ExceptionText(const std::exception& failure)
+{
+    const QString what = QString::fromLocal8Bit(failure.what());
+    const std::exception* e = &failure;
+    if (dynamic_cast<const std::bad_alloc*>(e))
+        return QStringLiteral("Der Arbeitsspeicher reicht für diesen Schritt nicht aus");
+    if (const auto* system = dynamic_cast<const std::system_error*>(e)) {
+        const std::error_code code = system->code();
+        if (code.category() == std::generic_category() || code.category() == std::system_category())
+            return QStringLiteral("Systemfehler: ") +
+                   atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(code.value())));
+        return QStringLiteral("Systemfehler (%1)").arg(what);
+    }
+    if (dynamic_cast<const std::length_error*>(e))
+        return QStringLiteral("Die Daten sind für diesen Schritt zu groß (%1)").arg(what);
+    if (dynamic_cast<const std::range_error*>(e) || dynamic_cast<const std::overflow_error*>(e) ||
+        dynamic_cast<const std::underflow_error*>(e))
+        return QStringLiteral("Ein Wert liegt außerhalb dessen, was dieser Schritt rechnen kann (%1)").arg(what);
+    if (dynamic_cast<const std::logic_error*>(e) || dynamic_cast<const std::bad_cast*>(e) ||
+        dynamic_cast<const std::bad_typeid*>(e) || dynamic_cast<const std::bad_function_call*>(e) ||
+        dynamic_cast<const std::bad_optional_access*>(e) || dynamic_cast<const std::bad_variant_access*>(e) ||
+        dynamic_cast<const std::bad_any_cast*>(e) || dynamic_cast<const std::bad_exception*>(e) ||
+        typeid(failure) == typeid(std::exception))
+        return QStringLiteral("Interner Programmfehler (%1)").arg(what);
+    return what;
 }
 
 void InstallCrashHandler(bool batch)

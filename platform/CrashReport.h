@@ -28,4 +28,11 @@ QString CrashReportText(const QString& reason, const QStringList& backtrace);
 // The backtrace of the calling thread, one frame per line.
 QStringList CurrentBacktrace();
 
+// What a failure says, in German, for the log, the error lines and the
+// window: the standard library's own failures are told in words (no memory
+// left: "Der Arbeitsspeicher reicht für diesen Schritt nicht aus"; a fault
+// of the program: "Interner Programmfehler (...)" with the library's text);
+// every other failure (the program's own, which speak German) by its text.
+QString ExceptionText(const std::exception& failure);
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/PdfMerge.h"
 
+#include "platform/CrashReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/PdfOutput.h"
 
@@ -42,7 +43,7 @@ bool mergePdfFiles(const QStringList& parts, const QString& target, QString* err
             inputs.push_back(std::move(in));
         }
     } catch (const std::exception& e) {
-        const QString reason = QString::fromLocal8Bit(e.what());
+        const QString reason = ExceptionText(e);
         return fail(current.isEmpty() ? reason : current + QStringLiteral(": ") + reason);
     }
     // Written into the target's temporary as it is made, the parts read
@@ -56,7 +57,7 @@ bool mergePdfFiles(const QStringList& parts, const QString& target, QString* err
             return !pipe.failed();
         } catch (const std::exception& e) {
             if (!pipe.failed())
-                reason = QString::fromLocal8Bit(e.what());
+                reason = ExceptionText(e);
             return false;
         }
     });

@@ -1,6 +1,7 @@
 #include "platform/PdfWriter.h"
 #include "platform/ThreadPool.h"
 
+#include "platform/CrashReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/PdfFontWidths.h"
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -389,6 +391,15 @@ void jpegErrorExit(j_common_ptr info)
     auto* err = reinterpret_cast<JpegError*>(info->err);
     (*info->err->format_message)(info, err->message);
     std::longjmp(err->jump, 1);
+}
+
+// A warning while the picture is read through (data cut short, a damaged
+// stretch of it) ends the reading as an error does: libjpeg would fill in
+// what is missing and go on.
+void jpegWarningIsError(j_common_ptr info, int level)
+{
+    if (level < 0)
+        jpegErrorExit(info);
 }
 
 } // namespace
@@ -808,6 +819,45 @@ void PdfDocument::AddPicture(const QString& name, std::shared_ptr<const PdfPictu
     d->images.insert(name, {d->newImageResource(name), stream, width, height});
 }
 
+bool ReadJpegSize(const QByteArray& jpeg, int* width, int* height, QString* error)
+{
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegWarningIsError;
+    if (setjmp(err.jump)) {
+        const bool cut = err.mgr.msg_code == JWRN_JPEG_EOF;
+        jpeg_destroy_decompress(&info);
+        if (error)
+            *error = cut ? QStringLiteral("Kein lesbares JPEG-Bild: die Datei endet vor dem Ende des Bildes, sie ist "
+                                          "unvollständig")
+                         : QStringLiteral("Kein lesbares JPEG-Bild: %1").arg(QString::fromLocal8Bit(err.message));
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    if (width)
+        *width = int(info.image_width);
+    if (height)
+        *height = int(info.image_height);
+    // Every scan line read, at an eighth of the size (quick), up to the
+    // picture's end marker.
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    jpeg_start_decompress(&info);
+    // libjpeg's own memory: an error's jump leaves nothing behind.
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * JDIMENSION(info.output_components), 1);
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, row, 1);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 bool PdfDocument::AddJpegImage(const QString& name, const QByteArray& jpeg, QString* error)
 {
     jpeg_decompress_struct info;
@@ -1021,7 +1071,7 @@ bool PdfDocument::writeTo(Pipeline& out, QString* error)
         return true;
     } catch (const std::exception& e) {
         if (error)
-            *error = QString::fromLocal8Bit(e.what());
+            *error = ExceptionText(e);
         return false;
     }
 }

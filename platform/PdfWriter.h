@@ -232,6 +232,12 @@ PdfPicture EncodePicture(QImage image);
 // shares them: its pixels are lost, its memory stays for the next drawing.
 PdfPicture EncodePictureOver(QImage& image);
 
+// The size of a JPEG picture, its data read through to the end (at an
+// eighth of the size: quick), so that one cut short or damaged is told and
+// never embedded; false with the reason in German ("Kein lesbares
+// JPEG-Bild: ...") when the data is no whole, readable JPEG.
+bool ReadJpegSize(const QByteArray& jpeg, int* width, int* height, QString* error = nullptr);
+
 class PdfDocument {
 public:
     // Compress: the page contents are written with Flate.

@@ -182,6 +182,8 @@ TPDF_Form& PDF_Form()
 
 bool PdfFormExists() { return formInstance() != nullptr; }
 
+void ReleaseDocuments() { formInstance().reset(); }
+
 TPdfFrameState& PdfFrame()
 {
     static TPdfFrameState state;

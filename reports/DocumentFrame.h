@@ -64,7 +64,8 @@ public:
     TPRPage* PageByName(const QString& name);
 };
 
-// The form, created on first use and kept until the program ends.
+// The form, created on first use and kept until the program ends its work
+// (ReleaseDocuments, reports/Services.h).
 TPDF_Form& PDF_Form();
 // True once the form exists.
 bool PdfFormExists();

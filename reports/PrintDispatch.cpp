@@ -9,6 +9,7 @@
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "workspace/SettingsProvider.h"
+#include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
@@ -490,7 +491,9 @@ int DocumentCodeOfName(const QString& name)
     return -1;
 }
 
-void PrintDocumentsByName(const QString& letter, const QString& name)
+namespace {
+
+void printDocumentsByName(const QString& letter, const QString& name)
 {
     TPrintOutputSettings& out = PrintOutputSettings();
     if (letter != QLatin1String("$"))
@@ -523,6 +526,24 @@ void PrintDocumentsByName(const QString& letter, const QString& name)
             PrintDocumentByCode(letter, code);
     }
     currentName() = saved;
+}
+
+} // namespace
+
+void PrintDocumentsByName(const QString& letter, const QString& name)
+{
+    const QString saved = currentName();
+    try {
+        printDocumentsByName(letter, name);
+    } catch (...) {
+        currentName() = saved;
+        // The document the failure broke off holds nothing more.
+        if (PdfFormExists())
+            PDF_Form().PDFReport.AbortDoc();
+        if (Program().BatchRunning)
+            throw; // the script's line names it and fails
+        ShowError(QStringLiteral("Das Dokument wurde nicht erstellt:"));
+    }
 }
 
 QList<int> CheckedDocumentCodes()

@@ -1,5 +1,6 @@
 #include "reports/ReportEngine.h"
 
+#include "platform/CrashReport.h"
 #include "workspace/OrderErrors.h"
 #include "platform/Clock.h"
 #include "foundation/LibDialogs.h"
@@ -777,7 +778,7 @@ void PrintBandsOfType(TPRPage& page, TPReport& report, TPRBandType type)
         } catch (const std::exception& e) {
             report.DroppedBands << QString("Seite %1, Band %2: %3")
                                        .arg(report.PageCount)
-                                       .arg(bandName(*band), QString::fromLocal8Bit(e.what()));
+                                       .arg(bandName(*band), platform::ExceptionText(e));
         }
     }
 }
@@ -1060,7 +1061,7 @@ bool ReportFileWrite::Write()
         }
     } catch (const std::exception& e) {
         written_ = false;
-        reason_ = QString::fromLocal8Bit(e.what());
+        reason_ = platform::ExceptionText(e);
     }
     document_.reset();
     return written_;

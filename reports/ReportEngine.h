@@ -599,14 +599,19 @@ class TPRJpegImage : public TPRImage {
 public:
     explicit TPRJpegImage(TPRComponent* parent = nullptr) : TPRImage(parent) {}
     QString ClassName() const override { return "TPRJpegImage"; }
-    // False with a reason when the data is no JPEG.
+    // A JPEG read through whole (platform::ReadJpegSize) is kept as its
+    // data; a picture of another kind Qt reads (a logo saved as PNG) as its
+    // pixels, as a TPRImage holds them. False with a reason in German for a
+    // JPEG cut short or damaged and for data that is no picture; the item
+    // then holds none.
     bool SetJpeg(const QByteArray& data, QString* error = nullptr);
+    // The JPEG data; empty when the item holds no JPEG.
     const QByteArray& Jpeg() const { return jpeg_; }
 
 protected:
-    bool hasPicture() const override { return !jpeg_.isEmpty(); }
-    int pictureWidth() const override { return width_px_; }
-    int pictureHeight() const override { return height_px_; }
+    bool hasPicture() const override;
+    int pictureWidth() const override;
+    int pictureHeight() const override;
     void addToDocument(platform::PdfDocument& doc, const QString& name) override;
 
 private:

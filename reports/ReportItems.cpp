@@ -549,18 +549,44 @@ void TPRImage::Print(TPRCanvas& canvas, TRect rect)
 
 bool TPRJpegImage::SetJpeg(const QByteArray& data, QString* error)
 {
-    platform::PdfDocument probe;
-    if (!probe.AddJpegImage("probe", data, error))
-        return false;
-    jpeg_ = data;
-    width_px_ = probe.ImageWidth("probe");
-    height_px_ = probe.ImageHeight("probe");
-    return true;
+    jpeg_.clear();
+    width_px_ = height_px_ = 0;
+    SetPicture(QImage());
+    // A JPEG is embedded as it is, once it was read through whole.
+    const bool jpeg = data.startsWith("\xFF\xD8");
+    int width = 0, height = 0;
+    QString jpegError;
+    if (jpeg && platform::ReadJpegSize(data, &width, &height, &jpegError)) {
+        jpeg_ = data;
+        width_px_ = width;
+        height_px_ = height;
+        return true;
+    }
+    // A picture of another kind (a logo saved as PNG) is taken as Qt reads it.
+    if (!jpeg) {
+        QImage picture;
+        if (picture.loadFromData(data) && !picture.isNull()) {
+            SetPicture(picture);
+            return true;
+        }
+    }
+    if (error)
+        *error = jpeg ? jpegError
+                      : QStringLiteral("Die Datei ist kein JPEG-Bild und auch kein anderes Bild, das gelesen werden "
+                                       "kann");
+    return false;
 }
+
+bool TPRJpegImage::hasPicture() const { return !jpeg_.isEmpty() || TPRImage::hasPicture(); }
+int TPRJpegImage::pictureWidth() const { return jpeg_.isEmpty() ? TPRImage::pictureWidth() : width_px_; }
+int TPRJpegImage::pictureHeight() const { return jpeg_.isEmpty() ? TPRImage::pictureHeight() : height_px_; }
 
 void TPRJpegImage::addToDocument(platform::PdfDocument& doc, const QString& name)
 {
-    doc.AddJpegImage(name, jpeg_);
+    if (jpeg_.isEmpty())
+        TPRImage::addToDocument(doc, name);
+    else
+        doc.AddJpegImage(name, jpeg_);
 }
 
 // ---------------------------------------------------------------------- grid

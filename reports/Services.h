@@ -43,8 +43,17 @@ const QStringList& UnsavedDocuments();
 const QStringList& SavedDocuments();
 
 // Output letter "A" show, "D" print, "W" workshop copy, "$" numbered PDF for
-// merging; the name selects the document (empty: the ticked documents).
+// merging; the name selects the document (empty: the ticked documents). A
+// document a failure breaks off (a picture that cannot be read, no memory
+// left) is let go; the failure passes on to a batch run, whose line names it,
+// and the window says it.
 void PrintDocumentsByName(const QString& letter, const QString& name);
+// Lets go of all the documents keep (the report form, a document a failure
+// broke off): called once as the program ends its work, before main
+// returns, so that nothing of the PDF library is left to the end of the
+// process, when the library's own parts are gone. No document is made after
+// it.
+void ReleaseDocuments();
 // The document code a document name selects: a number above 0 before a colon
 // is the code (102 the delivery note); otherwise the name (the rest after a
 // colon) is looked up exactly; -1 for an empty or unknown name.

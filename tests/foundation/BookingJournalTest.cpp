@@ -12,7 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -318,6 +324,78 @@ TEST(BookingJournal, ARemnantAnotherProgramAddedUnderTheBookingsNewIdIsNoSignOfT
                 << fate.unsure.join(' ').toStdString();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A record carries the digest of its own words: one edited in place (a
+// stock figure or a line of a table changed or taken out, the order
+// named changed) no longer matches it and is read as damaged; the same words
+// written with other blanks are the same record; a record without a digest
+// (written by a program that wrote none) is read as before.
+TEST(BookingJournal, ARecordEditedInPlaceNoLongerMatchesItsDigest)
+{
+    testsupport::ProgramHome home;
+    Program().HomeDirectory = home.path();
+    booking::Journal j;
+    j.id = booking::NewBookingId();
+    j.orderFile = home.file("A.WOP");
+    booking::TableChange t;
+    t.table = QStringLiteral("Platten");
+    t.before = QStringList{QStringLiteral("MDF 19|2800|2070|19||||||||||||12|"), QStringLiteral("SPAN 19|2800|2070|")};
+    t.after = QStringList{QStringLiteral("MDF 19|2800|2070|19||||||||||||9|"), QStringLiteral("SPAN 19|2800|2070|")};
+    j.tables << t;
+    booking::JournalFile record;
+    QString error;
+    ASSERT_TRUE(record.Write(j, &error)) << error.toStdString();
+    const QString path = record.Path();
+    const QByteArray written = home.readFile(QFileInfo(path).fileName());
+    record.Release();
+    booking::Journal read;
+    ASSERT_TRUE(booking::ReadJournal(path, read));
+    EXPECT_EQ(read.tables.value(0).after, t.after);
+
+    struct Case {
+        const char* name;
+        std::function<void(QJsonObject&)> edit;
+        bool damaged;
+    } cases[] = {
+        {"a stock figure changed", [](QJsonObject& o) {
+             QJsonArray tables = o["tabellen"].toArray();
+             QJsonObject table = tables[0].toObject();
+             QJsonArray after = table["neu"].toArray();
+             after[0] = QStringLiteral("MDF 19|2800|2070|19||||||||||||1|");
+             table["neu"] = after;
+             tables[0] = table;
+             o["tabellen"] = tables;
+         }, true},
+        {"a line taken out", [](QJsonObject& o) {
+             QJsonArray tables = o["tabellen"].toArray();
+             QJsonObject table = tables[0].toObject();
+             QJsonArray after = table["neu"].toArray();
+             after.removeAt(1);
+             table["neu"] = after;
+             tables[0] = table;
+             o["tabellen"] = tables;
+         }, true},
+        {"another order named", [](QJsonObject& o) { o["auftrag"] = o["auftrag"].toString() + QStringLiteral("x"); },
+         true},
+        {"the same words", [](QJsonObject&) {}, false},
+        {"no digest", [](QJsonObject& o) { o.remove(QStringLiteral("pruefsumme")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject o = QJsonDocument::fromJson(written).object();
+        ASSERT_TRUE(o.contains(QStringLiteral("pruefsumme")));
+        c.edit(o);
+        // Written as an editor writes it: the words in another layout.
+        ASSERT_TRUE(home.writeFile(QFileInfo(path).fileName(), QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        booking::Journal again;
+        EXPECT_EQ(booking::ReadJournal(path, again), !c.damaged);
+    }
+    Program().reset();
 }
 
 } // namespace

@@ -3,7 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <csignal>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,4 +58,43 @@ TEST(CrashReport, AFatalSignalWritesTheReportAndDoesNotWait)
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains("Fehler: Schwerer Fehler: SIGSEGV (11)"));
     EXPECT_TRUE(text.contains("Batch: J"));
+}
+
+// A failure that reaches the top of a batch line or of the window is told in
+// German: no memory left, a system error, a fault of the program; the
+// program's own failures keep their words.
+TEST(CrashReport, AFailureIsToldInGerman)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QString text; // the whole text, or how it begins where the library's words follow ("(")
+    };
+    const Case cases[] = {
+        {"no memory", [] { throw std::bad_alloc(); },
+         QStringLiteral("Der Arbeitsspeicher reicht für diesen Schritt nicht aus")},
+        {"an array too long", [] { throw std::bad_array_new_length(); },
+         QStringLiteral("Der Arbeitsspeicher reicht für diesen Schritt nicht aus")},
+        {"a full disk", [] { throw std::system_error(ENOSPC, std::generic_category()); },
+         QStringLiteral("Systemfehler: Kein Speicherplatz mehr auf dem Gerät")},
+        {"a string too long", [] { std::string().reserve(std::string().max_size() + 1); },
+         QStringLiteral("Die Daten sind für diesen Schritt zu groß (")},
+        {"an index out of range", [] { (void)std::vector<int>().at(3); }, QStringLiteral("Interner Programmfehler (")},
+        {"an empty function", [] { std::function<void()>()(); }, QStringLiteral("Interner Programmfehler (")},
+        {"the program's own", [] { throw std::runtime_error("Verzeichnis kann nicht angelegt werden: x"); },
+         QStringLiteral("Verzeichnis kann nicht angelegt werden: x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.fail();
+            ADD_FAILURE() << "nothing was thrown";
+        } catch (const std::exception& e) {
+            const QString text = ExceptionText(e);
+            if (c.text.endsWith(QLatin1Char('(')))
+                EXPECT_TRUE(text.startsWith(c.text) && text.endsWith(QLatin1Char(')'))) << text.toStdString();
+            else
+                EXPECT_EQ(text, c.text);
+        }
+    }
 }

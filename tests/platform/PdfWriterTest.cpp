@@ -522,3 +522,64 @@ TEST(PdfWriter, FilesWrittenAsTheyAreMadeAndAFullDiskKeepsTheOldOnes)
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
         << qPrintable(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).join(' '));
 }
+
+namespace {
+
+// A JPEG of some detail, as a scanned logo is.
+QByteArray detailedJpeg(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y) % 256, (x ^ y) % 256));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, "JPG", 90));
+    return jpeg;
+}
+
+} // namespace
+
+// A JPEG is read through to its end before it is taken: one cut short at
+// any byte, one with a stretch of damage and data that is no JPEG at all
+// are refused with a reason; a whole one gives its size.
+TEST(PdfWriter, AJpegCutShortOrDamagedIsToldNeverTaken)
+{
+    const QByteArray jpeg = detailedJpeg(160, 90);
+    int width = 0, height = 0;
+    QString error;
+    ASSERT_TRUE(ReadJpegSize(jpeg, &width, &height, &error)) << error.toStdString();
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 90);
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    ASSERT_GT(scan, 0);
+    for (qsizetype cut = 1; cut < jpeg.size(); ++cut) {
+        error.clear();
+        ASSERT_FALSE(ReadJpegSize(jpeg.left(cut), nullptr, nullptr, &error)) << cut;
+        ASSERT_TRUE(error.startsWith(QStringLiteral("Kein lesbares JPEG-Bild: "))) << cut << error.toStdString();
+        if (cut > scan + 20) {
+            ASSERT_EQ(error, QStringLiteral("Kein lesbares JPEG-Bild: die Datei endet vor dem Ende des Bildes, sie ist "
+                                            "unvollständig"))
+                << cut;
+        }
+    }
+    QByteArray marker = jpeg;
+    marker.insert((scan + jpeg.size()) / 2, "\xFF\xD9");
+    QByteArray noHeight = jpeg;
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    noHeight[frame + 5] = 0;
+    noHeight[frame + 6] = 0;
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(20, 10, QImage::Format_RGB32).save(&buffer, "PNG");
+    }
+    for (const QByteArray& damaged : {marker, noHeight, png, QByteArray("kein Bild")}) {
+        error.clear();
+        EXPECT_FALSE(ReadJpegSize(damaged, nullptr, nullptr, &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Kein lesbares JPEG-Bild: "))) << error.toStdString();
+    }
+}

@@ -13,18 +13,28 @@ namespace testsupport {
 
 // The size and margins of every page of the report form: a document's page
 // settings (a DIN A3 format, margins) stay on its page. A page a builder
-// built during the test keeps the size its builder gave it.
+// built during the test keeps the size its builder gave it. The pictures at
+// the head and foot of every page (PDF.INI's "Kopf" and "Fuß" stay on the
+// page) are put back on every page.
 class KeptFormPages {
 public:
     KeptFormPages()
     {
         for (TPRPage* page : PDF_Form().Pages())
             pages_.push_back({page, page->BoundsRect(), page->MarginTop(), page->MarginLeft(), page->MarginRight(),
-                              page->MarginBottom(), page->Children().empty()});
+                              page->MarginBottom(), page->Children().empty(),
+                              {page->FirstPageTopImage, page->OtherPagesTopImage, page->FirstPageBottomImage,
+                               page->OtherPagesBottomImage},
+                              page->ImagesNamedBy});
     }
     ~KeptFormPages()
     {
         for (const Page& p : pages_) {
+            p.page->FirstPageTopImage = p.pictures[0];
+            p.page->OtherPagesTopImage = p.pictures[1];
+            p.page->FirstPageBottomImage = p.pictures[2];
+            p.page->OtherPagesBottomImage = p.pictures[3];
+            p.page->ImagesNamedBy = p.namedBy;
             if (p.empty && !p.page->Children().empty())
                 continue;
             p.page->SetBounds(p.bounds.Left, p.bounds.Top, p.bounds.Width(), p.bounds.Height());
@@ -44,6 +54,8 @@ private:
         TRect bounds;
         int top, left, right, bottom;
         bool empty;
+        QString pictures[4];
+        filehandle::Writers namedBy;
     };
     std::vector<Page> pages_;
 };

@@ -2,6 +2,7 @@
 // optimisation test, stock booking, the PDF gate and the label branch.
 
 #include "tests/reports/PrintDispatchFixture.h"
+#include <QImage>
 
 namespace {
 
@@ -303,6 +304,48 @@ TEST_F(PrintDispatchTest, PrintDialogKeepsItsTicksInTheDruckerSection)
     s.Dokumente_Zusammenfassen->setChecked(false);
     LoadControlState(&s, ini, "Formulare");
     EXPECT_TRUE(s.Dokumente_Zusammenfassen->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+// A picture PDF.INI names at the head of a document, as the window meets it:
+// a JPEG cut short (a copy broken off) stops that document with a message
+// that says why, and nothing of it is left open or written; a PNG logo, as
+// workers save them, is printed.
+TEST_F(PrintDispatchTest, AHeaderPictureCutShortStopsItsDocumentWithAMessage)
+{
+    optimised();
+    writing.insert(0, QStringLiteral("Auftragsliste"));
+    QImage logo(120, 40, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(home.file("logo.jpg"), "JPG"));
+    ASSERT_TRUE(logo.save(home.file("logo.png"), "PNG"));
+    const QByteArray jpeg = home.readFile("logo.jpg");
+    ASSERT_TRUE(home.writeFile("kopf.jpg", jpeg.left(jpeg.size() * 2 / 3)));
+    const auto headedBy = [&](const QString& file) {
+        ASSERT_TRUE(home.writeFile("PDF.INI", ("[Auftragsliste]\r\nKopf=" + home.file(file) + "\r\n").toUtf8()));
+    };
+
+    headedBy(QStringLiteral("kopf.jpg"));
+    home.dialogs.seam->clearAsked();
+    EXPECT_NO_THROW(PrintDocumentsByName("A", "Auftragsliste"));
+    ASSERT_EQ(asked().size(), 1) << asked().join('\n').toStdString();
+    EXPECT_EQ(asked().first(), QStringLiteral("Das Dokument wurde nicht erstellt:\r\nDie Bilddatei %1 kann nicht "
+                                              "gelesen werden.\r\nKein lesbares JPEG-Bild: die Datei endet vor dem "
+                                              "Ende des Bildes, sie ist unvollständig")
+                                   .arg(home.file("kopf.jpg")));
+    EXPECT_EQ(PDF_Form().PDFReport.Document(), nullptr);
+    EXPECT_TRUE(pdfFiles(pdfFolder).isEmpty());
+
+    headedBy(QStringLiteral("logo.png"));
+    home.dialogs.seam->clearAsked();
+    PrintDocumentsByName("A", "Auftragsliste");
+    for (const QString& text : asked())
+        EXPECT_FALSE(text.contains(QStringLiteral("nicht erstellt"))) << text.toStdString();
+    EXPECT_EQ(pdfFiles(pdfFolder), QStringList{QStringLiteral("Meier_Auftragsliste.PDF")});
+    EXPECT_EQ(PDF_Form().PDFReport.Document(), nullptr);
 }
 
 } // namespace

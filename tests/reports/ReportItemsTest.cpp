@@ -596,3 +596,49 @@ TEST_F(Items, TextsSideBySideShareTheirRowAndMoveWhatStandsBelow)
     EXPECT_NEAR(last->Left() + last->Width(), 1000, 3) << "the customer at the table's right edge";
     EXPECT_LT(row->Column(2)->Width(), 300) << "the file name gave room";
 }
+
+// The picture of a header or footer as a workshop saves it: a PNG logo is
+// read as its pixels and printed; a JPEG cut short or damaged, and data
+// that is no picture, are refused with a reason and the item holds none.
+TEST_F(Items, AHeaderPictureIsAWholeJpegOrAPictureQtReads)
+{
+    QImage logo(120, 40, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(home.file("logo.png"), "PNG"));
+    ASSERT_TRUE(logo.save(home.file("logo.jpg"), "JPG"));
+    const QByteArray jpeg = home.readFile("logo.jpg");
+
+    auto* image = new TPRJpegImage(band);
+    image->Name = "Kopf";
+    image->SetBounds(0, 0, 300, 100);
+    QString error;
+    ASSERT_TRUE(image->SetJpeg(home.readFile("logo.png"), &error)) << error.toStdString();
+    EXPECT_EQ(image->PictureWidth(), 120);
+    EXPECT_EQ(image->PictureHeight(), 40);
+    EXPECT_TRUE(image->Jpeg().isEmpty());
+    ASSERT_TRUE(PrintPages(report, {&page}));
+    EXPECT_EQ(records(0, "image").size(), 1);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    } refused[] = {
+        {"a JPEG cut short", jpeg.left(jpeg.size() * 2 / 3),
+         QStringLiteral("Kein lesbares JPEG-Bild: die Datei endet vor dem Ende des Bildes, sie ist unvollständig")},
+        {"a PNG cut short", home.readFile("logo.png").left(60),
+         QStringLiteral("Die Datei ist kein JPEG-Bild und auch kein anderes Bild, das gelesen werden kann")},
+        {"no picture", QByteArray("RV QUORIX"),
+         QStringLiteral("Die Datei ist kein JPEG-Bild und auch kein anderes Bild, das gelesen werden kann")},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(image->SetJpeg(jpeg));
+        EXPECT_EQ(image->PictureWidth(), 120);
+        error.clear();
+        EXPECT_FALSE(image->SetJpeg(c.bytes, &error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_EQ(image->PictureWidth(), 0);
+        EXPECT_TRUE(image->Jpeg().isEmpty());
+    }
+}
