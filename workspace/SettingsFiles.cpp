@@ -1044,14 +1044,14 @@ SettingsSave settingsBlock(const QString& path, const std::function<void(platfor
     return out;
 }
 
-// A change of the main file's [Grundwerte] that the per-user file keeps as
-// well (a value of the set-up dialog it holds now) and gives back at the
-// next start.
-bool keptInUserFile(const platform::IniFile::Change& c)
+// A change of the main file's [Grundwerte] that is a value of the set-up
+// dialog, which the per-user file keeps as well and gives back at the next
+// start.
+bool setUpValueOfUserFile(const platform::IniFile::Change& c)
 {
-    const QString userPath = Program().UserIniPath;
     const QObject* setUp = SettingsForms().OptForm;
-    if (userPath.isEmpty() || !userFileGivesSetUp() || !setUp || c.removed || !TextEquals(c.section.trimmed(), G))
+    if (Program().UserIniPath.isEmpty() || !userFileGivesSetUp() || !setUp || c.removed ||
+        !TextEquals(c.section.trimmed(), G))
         return false;
     // A control's key, or a grid's row ("<grid> <row>").
     const QString key = c.key.trimmed();
@@ -1059,10 +1059,24 @@ bool keptInUserFile(const platform::IniFile::Change& c)
     bool row = false;
     if (blank > 0)
         key.mid(blank + 1).toInt(&row);
-    if (!setUp->findChild<QObject*>(key) && !(row && setUp->findChild<QObject*>(key.left(blank))))
+    return setUp->findChild<QObject*>(key) || (row && setUp->findChild<QObject*>(key.left(blank)));
+}
+
+// Such a value the per-user file holds now (it was written first).
+bool keptInUserFile(const platform::IniFile::Change& c)
+{
+    if (!setUpValueOfUserFile(c))
         return false;
-    const platform::IniFile user(DiskPath(userPath));
+    const platform::IniFile user(DiskPath(Program().UserIniPath));
     return user.ValueExists(G, c.key) && user.ReadString(G, c.key, QString()) == c.value;
+}
+
+// Such a value the per-user file will take when the settings are written
+// (the user may write it): before the close it is not lost either.
+bool goesToUserFile(const platform::IniFile::Change& c)
+{
+    return setUpValueOfUserFile(c) &&
+           (keptInUserFile(c) || platform::IniFile::KeepHindrance(DiskPath(Program().UserIniPath)).isEmpty());
 }
 
 void fillMain(platform::IniFile& ini)
@@ -1083,7 +1097,7 @@ void TellSettingsNotKept()
 {
     if (Program().MainIniPath.isEmpty())
         return;
-    settingsBlock(DiskPath(Program().MainIniPath), fillMain, keptInUserFile, false);
+    settingsBlock(DiskPath(Program().MainIniPath), fillMain, goesToUserFile, false);
 }
 
 void WriteSettings()

@@ -270,7 +270,8 @@ SettingsSave SaveSettingsFile(const QString& path, const std::function<void(plat
 // Says now (as the close would, once for each setting) which settings the
 // main settings file will not take, where the running user may not write
 // it: for the settings dialog closed, so that what the worker set is not
-// lost without a word.
+// lost without a word. A value of the set-up dialog the per-user file will
+// take at the close is not named: it is not lost.
 void TellSettingsNotKept();
 
 // Reads both files (the main file first). The command line gives "/DB" and

@@ -8,6 +8,7 @@
 #include "app/CloseQuery.h"
 #include "app/SettingsDialog.h"
 #include "app/StartUp.h"
+#include "optimiser/OptimisationSetupDialog.h"
 #include "foundation/BookingJournal.h"
 #include "foundation/CommandLine.h"
 #include "foundation/DataModule.h"
@@ -24,6 +25,7 @@
 #include "tests/support/foundation/MasterBackend.h"
 
 #include <QDir>
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
@@ -210,6 +212,7 @@ protected:
         close.WriteSettings = WriteSettings;
         Hooks() = close;
         form = CreateSettingsDialog();
+        setUp = CreateOptForm();
         ReadSettings(CommandLine());
         before = stateOf(ini);
         home.dialogs.seam->clearAsked();
@@ -217,6 +220,7 @@ protected:
     void TearDown() override
     {
         DestroySettingsDialog();
+        delete OptForm();
         Hooks() = savedHooks;
         Program().reset();
         Order().Reset();
@@ -241,6 +245,7 @@ protected:
     FileState before;
     StartHooks savedHooks;
     TFO_Grundwerte* form = nullptr;
+    TOptForm* setUp = nullptr;
 };
 
 } // namespace
@@ -248,9 +253,10 @@ protected:
 // The worker types a PDF folder into the settings dialog and closes it
 // with OK, then closes the window: the dialog says at once, as a notice,
 // that the setting holds only till the program ends, and whose the file
-// is; the close says nothing more and shows no error. His per-user file is
-// written, the administrator's file stays as it was. A window closed
-// without the dialog says it once at its close.
+// is; the close says nothing more and shows no error. A box he ticked in
+// the set-up dialog is not named: his per-user file takes it at the close.
+// The administrator's file stays as it was. A window closed without the
+// dialog says it once at its close.
 TEST_F(AdministratorsSettingsWindow, TheDialogAndTheCloseSayOnceWhatTheFileDidNotTakeAndShowNoError)
 {
     const QString information = QString::number(int(platform::Icon::Information)) + QLatin1Char('|');
@@ -262,7 +268,14 @@ TEST_F(AdministratorsSettingsWindow, TheDialogAndTheCloseSayOnceWhatTheFileDidNo
     ASSERT_NE(folder, nullptr);
     auto* ok = form->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
     ASSERT_NE(ok, nullptr);
+    QCheckBox* box = nullptr;
+    for (QCheckBox* b : setUp->findChildren<QCheckBox*>())
+        if (!b->objectName().isEmpty() && !box)
+            box = b;
+    ASSERT_NE(box, nullptr);
+    const bool ticked = !box->isChecked();
     const QString typed = asWorker([&] {
+        box->setChecked(ticked);
         folder->selectAll();
         QTest::keyClicks(folder, QStringLiteral("/srv/pdf"));
         ok->click();
@@ -280,6 +293,9 @@ TEST_F(AdministratorsSettingsWindow, TheDialogAndTheCloseSayOnceWhatTheFileDidNo
     const FileState user = stateOf(users.file("USER.INI"));
     EXPECT_EQ(user.uid, worker.uid());
     EXPECT_TRUE(user.bytes.contains("[Fenster]\r\n")) << user.bytes.toStdString();
+    EXPECT_FALSE(typed.contains(box->objectName())) << typed.toStdString();
+    platform::IniFile back(users.file("USER.INI"));
+    EXPECT_EQ(back.ReadBool(QStringLiteral("Grundwerte"), box->objectName(), !ticked), ticked) << user.bytes.toStdString();
 
     // Closed without the dialog, a setting the program fills in changed.
     QFile::remove(users.file("USER.INI"));
