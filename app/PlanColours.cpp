@@ -186,18 +186,21 @@ bool SaveCuttingPlanColours()
 {
     const QVector<ColourRule> rules = ColourRowsToRules(*FarbenForm().Rules);
     MainSettings().ColourRules = rules;
-    platform::IniFile ini(DiskPath(Program().MainIniPath));
-    const QString section = QStringLiteral("Farben");
-    for (int n = 1; n <= rules.size(); ++n) {
-        const ColourRule& r = rules.at(n - 1);
-        if (!ini.WriteString(section, QStringLiteral("Farbe%1").arg(n), ColourSettingText(quint32(r.Colour)))
-            || !ini.WriteString(section, QStringLiteral("Suchbegriff%1").arg(n), r.SearchText)) {
-            platform::showMessage(QStringLiteral("Die Farben für den Schnittplan konnten nicht gespeichert werden:\r\n")
-                                  + ini.LastError());
-            return false;
+    // Where the settings file is not the user's to write, the colours hold
+    // till the program ends, and that is said.
+    const SettingsSave saved = SaveSettingsFile(DiskPath(Program().MainIniPath), [&rules](platform::IniFile& ini) {
+        const QString section = QStringLiteral("Farben");
+        for (int n = 1; n <= rules.size(); ++n) {
+            const ColourRule& r = rules.at(n - 1);
+            ini.WriteString(section, QStringLiteral("Farbe%1").arg(n), ColourSettingText(quint32(r.Colour)));
+            ini.WriteString(section, QStringLiteral("Suchbegriff%1").arg(n), r.SearchText);
         }
-    }
-    return true;
+    });
+    if (saved.outcome != SettingsSave::Failed)
+        return true;
+    platform::showMessage(QStringLiteral("Die Farben für den Schnittplan konnten nicht gespeichert werden:\r\n") +
+                          saved.error);
+    return false;
 }
 
 void ShowCuttingPlanColours()

@@ -469,6 +469,9 @@ void TFO_Grundwerte::done(int r)
     const QString problem = NumberEntryProblem(&field);
     if (problem.isEmpty()) {
         QDialog::done(r);
+        // The values hold from now on; where the settings file will not
+        // take them, that is said now, not first when the program ends.
+        TellSettingsNotKept();
         return;
     }
     platform::showMessage(problem);

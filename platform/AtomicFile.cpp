@@ -601,7 +601,7 @@ public:
                     return false;
                 }
                 if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES) {
-                    result = failed(path_, QStringLiteral("Die vorhandene Datei ist schreibgeschützt"));
+                    result = failed(path_, writeProtectedReason(target_, old.st_uid, false));
                     return false;
                 }
                 keepRights = true;
@@ -2393,7 +2393,7 @@ WriteResult FileSet::add(const QString& path, const QByteArray& bytes, const Fil
     if (there && S_ISREG(old.st_mode)) {
         const At name = at(target);
         if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES)
-            return fail(path, QStringLiteral("Die vorhandene Datei ist schreibgeschützt"), 0);
+            return fail(path, writeProtectedReason(target, old.st_uid, false), 0);
     }
     if (there) {
         // A folder whose sticky bit is set lets only a file's owner (and the
@@ -3078,13 +3078,19 @@ QString writeHindrance(const QString& path)
                               "(Sticky-Bit).")
             .arg(native, filehandle::userName(st.st_uid), folderNative);
     if (::faccessat(name.folder, name.name.constData(), W_OK, 0) != 0 && errno == EACCES)
-        return st.st_uid == me
-                   ? QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt.").arg(native)
-                   : QStringLiteral("Die vorhandene Datei %1 ist schreibgeschützt; sie gehört dem Benutzer %2. Soll "
-                                    "sie ersetzt werden, muss er (oder root) ihr das Schreibrecht geben oder sie "
-                                    "löschen.")
-                         .arg(native, filehandle::userName(st.st_uid));
+        return writeProtectedReason(path, st.st_uid, true);
     return {};
+}
+
+QString writeProtectedReason(const QString& path, uid_t owner, bool naming)
+{
+    const QString file = naming ? QStringLiteral("Die vorhandene Datei %1").arg(QDir::toNativeSeparators(path))
+                                : QStringLiteral("Die vorhandene Datei");
+    if (owner == ::geteuid())
+        return file + (naming ? QStringLiteral(" ist schreibgeschützt.") : QStringLiteral(" ist schreibgeschützt"));
+    return file + QStringLiteral(" ist schreibgeschützt; sie gehört dem Benutzer %1. Soll sie ersetzt werden, muss er "
+                                 "(oder root) ihr das Schreibrecht geben oder sie löschen.")
+                      .arg(filehandle::userName(owner));
 }
 
 void setWriteFault(std::function<bool(const QString& path)> fails)

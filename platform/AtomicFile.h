@@ -149,6 +149,15 @@ int renameInFolder(const QString& from, const QString& to);
 // be. For work that must not be done unless the files
 // that follow it can be written (a booking and the outputs after it).
 QString writeHindrance(const QString& path);
+// The words for a file that stands at `path`, of the user `owner`, which the
+// running user may not write: the one wording of every road that meets one
+// (a save, a booking's tables, an export, the check before a booking).
+// "Die vorhandene Datei ist schreibgeschützt" - for another user's file with
+// whose it is and what to do: "; sie gehört dem Benutzer <name>. Soll sie
+// ersetzt werden, muss er (oder root) ihr das Schreibrecht geben oder sie
+// löschen." With `naming` the file's name follows "Datei"; without, the words
+// follow a message that names it already ("Fehler beim Speichern von ...").
+QString writeProtectedReason(const QString& path, uid_t owner, bool naming);
 // The same for a new file in the folder `folder`: a folder missing, no
 // folder, or one not to be written into.
 QString folderWriteHindrance(const QString& folder);

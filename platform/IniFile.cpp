@@ -9,11 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 
@@ -258,6 +263,63 @@ void IniFile::BeginUpdate()
     pending_.clear();
 }
 
+void IniFile::CancelUpdate()
+{
+    if (updateDepth_ == 0)
+        return;
+    updateDepth_ = 0;
+    pending_.clear();
+    updateBase_.clear();
+    loaded_ = false;
+}
+
+namespace {
+
+// "SECTION\nKEY" of a key, for comparing keys as the file does (without
+// regard to case or surrounding blanks).
+QString keyId(const QString& section, const QString& key)
+{
+    return UpperText(TrimText(section)) + QLatin1Char('\n') + UpperText(TrimText(key));
+}
+
+// Every key of the lines with its section and value, in file order.
+QList<IniFile::Change> keysOf(const QStringList& lines)
+{
+    QList<IniFile::Change> out;
+    QString section, name, key, value;
+    for (const QString& line : lines) {
+        if (sectionNameOf(line, &name))
+            section = name;
+        else if (keyOf(line, &key, &value))
+            out.append({section, key, value, false});
+    }
+    return out;
+}
+
+} // namespace
+
+QList<IniFile::Change> IniFile::PendingChanges() const
+{
+    QList<Change> out;
+    if (updateDepth_ == 0 || pending_.isEmpty())
+        return out;
+    QHash<QString, QString> before;
+    for (const Change& c : keysOf(updateBase_))
+        before.insert(keyId(c.section, c.key), c.value);
+    QSet<QString> after;
+    for (const Change& c : keysOf(lines_)) {
+        const QString id = keyId(c.section, c.key);
+        after.insert(id);
+        const auto was = before.constFind(id);
+        if (was == before.cend() || *was != c.value)
+            out << c;
+    }
+    for (const Change& c : keysOf(updateBase_))
+        if (!after.contains(keyId(c.section, c.key)))
+            out.append({c.section, c.key, c.value, true});
+    return out;
+}
+
 bool IniFile::EndUpdate()
 {
     if (updateDepth_ == 0 || --updateDepth_ > 0)
@@ -296,44 +358,139 @@ bool stillInPlace(int fd, const QString& path)
 
 } // namespace
 
-// Run as root, a settings file saved through a link the folder was set up
-// with stays as its owner would have it: the file written (still the one
-// just written, by its bytes) gets the owner and group of the file it
-// replaced - or, made new, the link's owner - so that whoever set the folder
-// up may still save it himself.
 namespace {
 
-void keepOwnerThroughLink(const QString& path, int replaced, bool created, const QString& disk, const QByteArray& bytes)
+// Whether the running user may give a file he owns the group `group`.
+bool inGroup(gid_t group)
 {
-    struct stat old {}, link {};
-    if (::geteuid() != 0 || disk == path || ::fstat(replaced, &old) != 0)
-        return;
-    if (created) {
-        if (::lstat(QFile::encodeName(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return;
-        old.st_uid = link.st_uid;
-        old.st_gid = gid_t(-1);
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count), gid_t(0));
+    const int got = ::getgroups(count, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[size_t(i)] == group)
+            return true;
+    return false;
+}
+
+QString groupName(gid_t group)
+{
+    if (const struct group* g = ::getgrgid(group))
+        return QString::fromLocal8Bit(g->gr_name);
+    return QString::number(group);
+}
+
+QString folderPathOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// The hindrance (see IniFile::KeepHindrance) for the file at `disk`, what
+// stands there being `there` (none: nothing does).
+QString keepHindranceOf(const QString& disk, const struct stat* there)
+{
+    const uid_t me = ::geteuid();
+    if (me == 0)
+        return {};
+    const QString folder = folderPathOf(disk);
+    const QByteArray folderName = QFile::encodeName(folder);
+    // A folder the user may not write (anything else there is a fault).
+    const auto closedFolder = [&] {
+        struct stat in {};
+        return ::stat(folderName.constData(), &in) == 0 && S_ISDIR(in.st_mode) &&
+               ::faccessat(AT_FDCWD, folderName.constData(), W_OK | X_OK, AT_EACCESS) != 0 &&
+               (errno == EACCES || errno == EPERM);
+    };
+    if (!there)
+        return closedFolder() ? atomicfile::folderWriteHindrance(folder) : QString();
+    if (!S_ISREG(there->st_mode))
+        return {};
+    if (there->st_uid != me)
+        return QStringLiteral("Die Datei gehört dem Benutzer %1; nur er (oder root) kann sie neu schreiben, ohne dass "
+                              "sie danach einem anderen Benutzer gehört. Soll eine Einstellung dort stehen, muss er (oder "
+                              "root) sie eintragen.")
+            .arg(filehandle::userName(there->st_uid));
+    if (::faccessat(AT_FDCWD, QFile::encodeName(disk).constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return atomicfile::writeProtectedReason(disk, me, false) + QLatin1Char('.');
+    if (closedFolder())
+        return atomicfile::folderWriteHindrance(folder);
+    // The new file gets the folder's group (a setgid folder) or the
+    // writer's; it is given the old one's, which only a member may.
+    struct stat in {};
+    if (::stat(folderName.constData(), &in) != 0)
+        return {};
+    const gid_t made = (in.st_mode & S_ISGID) ? in.st_gid : ::getegid();
+    if (there->st_gid != made && !inGroup(there->st_gid))
+        return QStringLiteral("Die Datei gehört der Gruppe %1, der der Benutzer %2 nicht angehört; neu geschrieben "
+                              "bekäme sie die Gruppe %3.")
+            .arg(groupName(there->st_gid), filehandle::userName(me), groupName(made));
+    return {};
+}
+
+// The file written at `disk` (still the one just written, by its bytes)
+// keeps the group of the file it replaced (`old`; none where the write
+// made the file): by the folder's rule it would get the folder's group (a
+// setgid folder) or the writer's. Run as root, a settings file saved
+// through a link the folder was set up with stays as its owner would have
+// it: it gets the owner of the file it replaced - or, made new, the link's
+// owner - so that whoever set the folder up may still save it himself.
+void keepOwnership(const QString& path, const struct stat* old, const QString& disk, const QByteArray& bytes)
+{
+    uid_t owner = uid_t(-1);
+    gid_t group = old ? old->st_gid : gid_t(-1);
+    if (::geteuid() == 0 && disk != path) {
+        struct stat link {};
+        if (old)
+            owner = old->st_uid;
+        else if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            owner = link.st_uid;
     }
+    if (owner == uid_t(-1) && group == gid_t(-1))
+        return;
     int handle = -1;
     if (filehandle::openPlain(disk, filehandle::Open::Read, filehandle::Missing::Fail, &handle) != 0)
         return;
     QByteArray now;
-    if (filehandle::readAll(handle, now) == 0 && now == bytes)
-        (void)::fchown(handle, old.st_uid, old.st_gid);
+    struct stat st {};
+    if (filehandle::readAll(handle, now) == 0 && now == bytes && ::fstat(handle, &st) == 0 &&
+        ((owner != uid_t(-1) && st.st_uid != owner) || (group != gid_t(-1) && st.st_gid != group)))
+        (void)::fchown(handle, owner, group);
     ::close(handle);
 }
 
 } // namespace
 
+QString IniFile::KeepHindrance(const QString& path)
+{
+    const IniFile file(path);
+    QString disk;
+    filehandle::LinkRefusal refused;
+    if (filehandle::writeTarget(file.FileName(), &disk, &refused) != 0)
+        return {};
+    struct stat st {};
+    if (::lstat(QFile::encodeName(disk).constData(), &st) != 0)
+        return errno == ENOENT ? keepHindranceOf(disk, nullptr) : QString();
+    return keepHindranceOf(disk, &st);
+}
+
 bool IniFile::commit(const LineEdit& edit)
 {
     lastError_.clear();
+    lastRefusal_.clear();
     resolvePath();
     const auto fail = [this](const QString& reason) {
         lastError_ = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
                          .arg(QDir::toNativeSeparators(path_), reason);
         loaded_ = false;
         return false;
+    };
+    // Not written because the running user may not (see KeepHindrance).
+    const auto refuse = [&](const QString& reason) {
+        lastRefusal_ = reason;
+        return fail(reason);
     };
     // The lock on the file in place guards reading, editing and replacing
     // it, so two programs writing at the same moment keep each other's keys.
@@ -352,6 +509,7 @@ bool IniFile::commit(const LineEdit& edit)
                                                       : filehandle::openReason(error, path_));
     QFile file;
     bool created = false;
+    struct stat replaced {};
     for (;;) {
         struct stat before {};
         const bool exists = ::lstat(QFile::encodeName(disk).constData(), &before) == 0;
@@ -363,15 +521,20 @@ bool IniFile::commit(const LineEdit& edit)
         if (const int error = filehandle::openPlain(disk, filehandle::Open::Read,
                                                     exists ? filehandle::Missing::Fail : filehandle::Missing::Create,
                                                     &handle);
-            error != 0)
+            error != 0) {
+            // Not made in a folder the user may not write; another user's
+            // file he may not even read is not his to write either.
+            if (const QString hindrance = keepHindranceOf(disk, exists ? &before : nullptr); !hindrance.isEmpty())
+                return refuse(hindrance);
             return fail(filehandle::openReason(error, disk));
+        }
         if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(handle);
             return fail(atomicfile::germanReason(file.errorString()));
         }
         created = !exists;
         ::flock(file.handle(), LOCK_EX);
-        if (stillInPlace(file.handle(), disk))
+        if (stillInPlace(file.handle(), disk) && ::fstat(file.handle(), &replaced) == 0)
             break;
         file.close();
     }
@@ -379,6 +542,12 @@ bool IniFile::commit(const LineEdit& edit)
     QString eol = text.isEmpty() ? eol_ : detectEol(text);
     QStringList lines = codepage::splitLines(text);
     if (edit(lines)) {
+        // A file the user could not keep as it is (another user's, above
+        // all) stays as it is, judged by the file locked.
+        if (const QString hindrance = created ? QString() : keepHindranceOf(disk, &replaced); !hindrance.isEmpty()) {
+            file.close();
+            return refuse(hindrance);
+        }
         QString out;
         for (const QString& l : std::as_const(lines)) {
             out += l;
@@ -392,7 +561,7 @@ bool IniFile::commit(const LineEdit& edit)
                 filehandle::removeFile(disk);
             return fail(written.reason);
         }
-        keepOwnerThroughLink(path_, file.handle(), created, disk, bytes);
+        keepOwnership(path_, created ? nullptr : &replaced, disk, bytes);
     }
     file.close();
     lines_ = lines;

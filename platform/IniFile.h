@@ -24,12 +24,16 @@
 //  - The file is read through filehandle::openToRead: a link another user
 //    planted at its name is not read (the file reads as empty, ReadError()
 //    says why), nor is it rewritten (a change is refused, LastError()).
+//  - A file rewritten keeps its owner, group and mode: one the running user
+//    could not keep so (another user's above all, see KeepHindrance) is
+//    left as it is, and the change is refused (LastRefusal()).
 // Write operations return false when the file cannot be written; LastError()
 // then holds the German message.
 
 #include "platform/FileHandle.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -84,8 +88,37 @@ public:
     // written; LastError() then says why and the file is left as it was.
     void BeginUpdate();
     bool EndUpdate();
+    // Inside an update: the keys whose values the update changes, as they
+    // stand in memory now (a key the update removes with `removed`).
+    struct Change {
+        QString section;
+        QString key;
+        QString value;
+        bool removed = false;
+    };
+    QList<Change> PendingChanges() const;
+    // Ends an update without writing anything: the file stays as it is.
+    void CancelUpdate();
+
+    // Why the running user leaves the settings file `path` as it stands
+    // rather than write it, in German (the file's name left to the caller's
+    // words; a folder is named); empty where he may. A file is written anew
+    // and renamed over the old one, so the new file is his: he writes only
+    // a file he could keep as it is - one of his own, writable, in a folder
+    // he may write, whose group he may give the new file - or makes a
+    // missing one in a folder he may write. Root keeps every file's owner,
+    // group and mode. Another user's file is never taken over, whatever its
+    // rights: a settings file of the administrator's, group-writable or not,
+    // stays his. A fault (a full disk, a link of another user at the name,
+    // a missing folder) is no hindrance: the write meets and names it.
+    static QString KeepHindrance(const QString& path);
 
     QString LastError() const { return lastError_; }
+    // After a change that failed: the hindrance (see KeepHindrance) when the
+    // change was not made because the running user may not write the file
+    // as it stands, rather than by a fault; empty otherwise. LastError()
+    // says the same, naming the file.
+    QString LastRefusal() const { return lastRefusal_; }
     // Why the file that is there could not be read (it then reads as empty):
     // the German reason, e.g. that it is a link of another user; empty when
     // it was read or is not there.
@@ -131,6 +164,7 @@ private:
     mutable QString readError_;
     mutable filehandle::Writers writers_;
     QString lastError_;
+    QString lastRefusal_;
     int updateDepth_ = 0;
     QStringList updateBase_;        // the lines as the update found them
     QVector<LineEdit> pending_;     // the changes of the update, in order

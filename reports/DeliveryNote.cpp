@@ -194,13 +194,14 @@ void SaveDeliveryNoteSettings()
     TLieferscheinDruckenForm& f = LieferscheinDruckenForm();
     if (Program().UserIniPath.isEmpty())
         return;
-    platform::IniFile ini(Program().UserIniPath);
-    bool ok = ini.WriteString(section, QStringLiteral("Drucker"), f.ED_Drucker->text());
-    ok = ini.WriteInteger(section, QStringLiteral("Lagerbuchung"), f.Lagerbuchung->checkedId()) && ok;
-    ok = ini.WriteInteger(section, QStringLiteral("Einheit"), f.Einheit->checkedId()) && ok;
-    if (!ok)
+    const SettingsSave saved = SaveSettingsFile(Program().UserIniPath, [&f](platform::IniFile& ini) {
+        ini.WriteString(section, QStringLiteral("Drucker"), f.ED_Drucker->text());
+        ini.WriteInteger(section, QStringLiteral("Lagerbuchung"), f.Lagerbuchung->checkedId());
+        ini.WriteInteger(section, QStringLiteral("Einheit"), f.Einheit->checkedId());
+    });
+    if (saved.outcome == SettingsSave::Failed)
         FrameNotice(QStringLiteral("Die Einstellungen des Lieferscheins konnten nicht gespeichert werden:\r\n") +
-                    Program().UserIniPath);
+                    saved.error);
 }
 
 void ShowDeliveryNoteDialog(const QString& letter)

@@ -31,7 +31,11 @@
 #include <QTableView>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QWidget>
+
+#include <algorithm>
 
 MainSettingsValues& MainSettings()
 {
@@ -590,6 +594,52 @@ void readUser(platform::IniFile& ini, const CommandLine& line)
 
 namespace {
 
+// Whether the per-user file gives the set-up dialog's values back at the
+// next start (no "/NOUSERINI", [Grundwerte] UserIni not "N"), as the last
+// reading of the settings found.
+bool& userFileGivesSetUp()
+{
+    static bool gives = true;
+    return gives;
+}
+
+// What was said in this run of settings a file did not take: by file, the
+// keys named.
+QHash<QString, QSet<QString>>& settingsNamedNotKept()
+{
+    static QHash<QString, QSet<QString>> named;
+    return named;
+}
+
+// A settings file by its cleaned absolute path.
+QString fileId(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString changeId(const platform::IniFile::Change& c)
+{
+    return UpperText(c.section.trimmed()) + QLatin1Char('\n') + UpperText(c.key.trimmed());
+}
+
+// A change as its value, or that the key goes.
+QString changeValue(const platform::IniFile::Change& c)
+{
+    return c.removed ? QStringLiteral("\x01") : c.value;
+}
+
+// By file, the changes the program would have written into it right after
+// it read it: values it fills in where the file holds none, the same at
+// every start. A file the user may not write does not lose them: they are
+// not named.
+QHash<QString, QHash<QString, QString>>& settingsFilledIn()
+{
+    static QHash<QString, QHash<QString, QString>> filled;
+    return filled;
+}
+
+void fillMain(platform::IniFile& ini);
+
 // Why the order `name`, which "Aktuelle Datei" of the settings file `from`
 // names, is not opened at the start (the name gate's judgement): one of the
 // users beside the running one who could also have written that file could
@@ -630,6 +680,9 @@ void ReadSettings(const CommandLine& line)
     ProgramState& p = Program();
     MainSettingsValues& s = MainSettings();
     s = MainSettingsValues();
+    // A new reading starts the settings afresh: what a file does not take
+    // is said again.
+    settingsNamedNotKept().clear();
     {
         platform::IniFile main(DiskPath(p.MainIniPath));
         readMain(main, line);
@@ -643,7 +696,8 @@ void ReadSettings(const CommandLine& line)
         // lead only as far as each of its writers could go.
         const settings::Origin from{p.UserIniPath, user.Writers()};
         settings::setOrigin(QStringLiteral("Aktuelle Datei"), from);
-        if (!line.hasSwitch(QStringLiteral("/NOUSERINI")) && s.UserIni != QLatin1String("N"))
+        userFileGivesSetUp() = !line.hasSwitch(QStringLiteral("/NOUSERINI")) && s.UserIni != QLatin1String("N");
+        if (userFileGivesSetUp())
             for (const QString& key : user.ReadSection(G))
                 settings::setOrigin(key, from);
         if (const QString refused = currentOrderRefusal(Order().CurrentOrderFile, from); !refused.isEmpty()) {
@@ -663,6 +717,20 @@ void ReadSettings(const CommandLine& line)
         p.WaveMode = true;
     if (SettingsHooks().ApplyToWindows)
         SettingsHooks().ApplyToWindows();
+    // What the program fills in now is noted, so that where the main file
+    // is not the user's to write only what changes in this run is named as
+    // not kept (see SaveSettingsFile).
+    settingsFilledIn().clear();
+    if (!p.MainIniPath.isEmpty()) {
+        const QString main = DiskPath(p.MainIniPath);
+        platform::IniFile ini(main);
+        ini.BeginUpdate();
+        fillMain(ini);
+        QHash<QString, QString>& filled = settingsFilledIn()[fileId(main)];
+        for (const platform::IniFile::Change& c : ini.PendingChanges())
+            filled.insert(changeId(c), changeValue(c));
+        ini.CancelUpdate();
+    }
 }
 
 void ReadSettings() { ReadSettings(CommandLine::fromArguments(QCoreApplication::arguments())); }
@@ -746,22 +814,11 @@ void ApplyGridFont()
 
 namespace {
 
-// The first failed write of a block ends it.
+// The keys of one block of a settings file, made inside its update (see
+// SaveSettingsFile); the first failed change ends the block.
 class Writer {
 public:
-    // The whole block is written to the file at once, by finish().
-    explicit Writer(platform::IniFile& ini) : ini_(ini) { ini_.BeginUpdate(); }
-    ~Writer() { finish(); }
-    void finish()
-    {
-        if (finished_)
-            return;
-        finished_ = true;
-        if (!ini_.EndUpdate() && ok_)
-            fail();
-    }
-    bool ok() const { return ok_; }
-    QString error() const { return error_; }
+    explicit Writer(platform::IniFile& ini) : ini_(ini) {}
     void str(const QString& section, const QString& key, const QString& value)
     {
         if (ok_ && !ini_.WriteString(section, key, value))
@@ -805,15 +862,9 @@ public:
     platform::IniFile& ini() { return ini_; }
 
 private:
-    void fail()
-    {
-        ok_ = false;
-        error_ = ini_.LastError();
-    }
+    void fail() { ok_ = false; }
     platform::IniFile& ini_;
     bool ok_ = true;
-    bool finished_ = false;
-    QString error_;
 };
 
 void saveLayout(Writer& w, const OrderGrid& grid)
@@ -903,27 +954,168 @@ void writeUser(Writer& w)
     w.form(SettingsForms().OptForm, G);
 }
 
+// Says that the settings `changes` are not written into the file `path`
+// for `reason`, once for each setting in a run.
+void tellNotKept(const QString& path, const QString& reason, const QList<platform::IniFile::Change>& changes)
+{
+    QSet<QString>& named = settingsNamedNotKept()[fileId(path)];
+    bool news = false;
+    for (const platform::IniFile::Change& c : changes)
+        news = !named.contains(changeId(c)) || news;
+    if (!news)
+        return;
+    for (const platform::IniFile::Change& c : changes)
+        named.insert(changeId(c));
+    // By section, in the file's order: "[Grundwerte] A, B; [Farben] C".
+    QStringList sections;
+    QHash<QString, QStringList> keys;
+    for (const platform::IniFile::Change& c : changes) {
+        const QString section = c.section.trimmed();
+        if (!keys.contains(section))
+            sections << section;
+        keys[section] << c.key.trimmed();
+    }
+    QStringList groups;
+    for (const QString& section : std::as_const(sections))
+        groups << QStringLiteral("[%1] %2").arg(section, keys.value(section).join(QStringLiteral(", ")));
+    const QString which = groups.join(QStringLiteral("; "));
+    const bool one = changes.size() == 1;
+    const QString text =
+        (one ? QStringLiteral("Die Einstellung %1 wird nicht in der Datei %2 gespeichert; sie gilt nur, bis das Programm "
+                              "endet. ")
+             : QStringLiteral("Die Einstellungen %1 werden nicht in der Datei %2 gespeichert; sie gelten nur, bis das "
+                              "Programm endet. "))
+            .arg(which, QDir::toNativeSeparators(path)) +
+        reason;
+    platform::showNotice(text, platform::Icon::Information);
+}
+
+// The one road of SaveSettingsFile; with `write` false only what a save
+// would meet is said (nothing is written).
+SettingsSave settingsBlock(const QString& path, const std::function<void(platform::IniFile&)>& fill,
+                           const std::function<bool(const platform::IniFile::Change&)>& keptElsewhere, bool write)
+{
+    SettingsSave out;
+    // Judged before anything is made, and again on the file locked for the
+    // write (another program may change it meanwhile).
+    QString hindrance = platform::IniFile::KeepHindrance(path);
+    if (hindrance.isEmpty() && !write)
+        return out;
+    platform::IniFile ini(path);
+    ini.BeginUpdate();
+    fill(ini);
+    QList<platform::IniFile::Change> changes = ini.PendingChanges();
+    if (changes.isEmpty()) {
+        ini.CancelUpdate();
+        out.outcome = SettingsSave::Unchanged;
+        return out;
+    }
+    if (hindrance.isEmpty() && write) {
+        if (ini.EndUpdate()) {
+            out.outcome = SettingsSave::Written;
+            return out;
+        }
+        hindrance = ini.LastRefusal();
+        if (hindrance.isEmpty()) {
+            out.outcome = SettingsSave::Failed;
+            out.error = ini.LastError();
+            return out;
+        }
+    } else {
+        ini.CancelUpdate();
+    }
+    if (hindrance.isEmpty()) {
+        out.outcome = SettingsSave::Unchanged;
+        return out;
+    }
+    out.outcome = SettingsSave::ForSession;
+    out.error = hindrance;
+    if (keptElsewhere)
+        changes.erase(std::remove_if(changes.begin(), changes.end(), keptElsewhere), changes.end());
+    const QHash<QString, QString> filled = settingsFilledIn().value(fileId(path));
+    changes.erase(std::remove_if(changes.begin(), changes.end(),
+                                 [&filled](const platform::IniFile::Change& c) {
+                                     const auto at = filled.constFind(changeId(c));
+                                     return at != filled.cend() && *at == changeValue(c);
+                                 }),
+                  changes.end());
+    if (!changes.isEmpty())
+        tellNotKept(path, hindrance, changes);
+    return out;
+}
+
+// A change of the main file's [Grundwerte] that is a value of the set-up
+// dialog, which the per-user file keeps as well and gives back at the next
+// start.
+bool setUpValueOfUserFile(const platform::IniFile::Change& c)
+{
+    const QObject* setUp = SettingsForms().OptForm;
+    if (Program().UserIniPath.isEmpty() || !userFileGivesSetUp() || !setUp || c.removed ||
+        !TextEquals(c.section.trimmed(), G))
+        return false;
+    // A control's key, or a grid's row ("<grid> <row>").
+    const QString key = c.key.trimmed();
+    const qsizetype blank = key.lastIndexOf(QLatin1Char(' '));
+    bool row = false;
+    if (blank > 0)
+        key.mid(blank + 1).toInt(&row);
+    return setUp->findChild<QObject*>(key) || (row && setUp->findChild<QObject*>(key.left(blank)));
+}
+
+// Such a value the per-user file holds now (it was written first).
+bool keptInUserFile(const platform::IniFile::Change& c)
+{
+    if (!setUpValueOfUserFile(c))
+        return false;
+    const platform::IniFile user(DiskPath(Program().UserIniPath));
+    return user.ValueExists(G, c.key) && user.ReadString(G, c.key, QString()) == c.value;
+}
+
+// Such a value the per-user file will take when the settings are written
+// (the user may write it): before the close it is not lost either.
+bool goesToUserFile(const platform::IniFile::Change& c)
+{
+    return setUpValueOfUserFile(c) &&
+           (keptInUserFile(c) || platform::IniFile::KeepHindrance(DiskPath(Program().UserIniPath)).isEmpty());
+}
+
+void fillMain(platform::IniFile& ini)
+{
+    Writer w(ini);
+    writeMain(w);
+}
+
 } // namespace
+
+SettingsSave SaveSettingsFile(const QString& path, const std::function<void(platform::IniFile&)>& fill,
+                              const std::function<bool(const platform::IniFile::Change&)>& keptElsewhere)
+{
+    return settingsBlock(path, fill, keptElsewhere, true);
+}
+
+void TellSettingsNotKept()
+{
+    if (Program().MainIniPath.isEmpty())
+        return;
+    settingsBlock(DiskPath(Program().MainIniPath), fillMain, goesToUserFile, false);
+}
 
 void WriteSettings()
 {
     ProgramState& p = Program();
-    {
-        platform::IniFile main(DiskPath(p.MainIniPath));
-        Writer w(main);
-        writeMain(w);
-        w.finish();
-        if (!w.ok())
-            platform::showMessage(QStringLiteral("Fehler beim Schreiben der Quorix.INI (") + p.MainIniPath +
-                                  QStringLiteral(")\r\n") + w.error());
-    }
+    // The per-user file first: what it keeps of the main file's settings
+    // (the set-up dialog's) is not named as lost with the main file.
     if (!p.UserIniPath.isEmpty()) {
-        platform::IniFile user(DiskPath(p.UserIniPath));
-        Writer w(user);
-        writeUser(w);
-        w.finish();
-        if (!w.ok())
+        const SettingsSave user = SaveSettingsFile(DiskPath(p.UserIniPath), [](platform::IniFile& ini) {
+            Writer w(ini);
+            writeUser(w);
+        });
+        if (user.outcome == SettingsSave::Failed)
             platform::showMessage(QStringLiteral("Fehler beim Schreiben der UserINI (") + p.UserIniPath +
-                                  QStringLiteral(")\r\n") + w.error());
+                                  QStringLiteral(")\r\n") + user.error);
     }
+    const SettingsSave main = SaveSettingsFile(DiskPath(p.MainIniPath), fillMain, keptInUserFile);
+    if (main.outcome == SettingsSave::Failed)
+        platform::showMessage(QStringLiteral("Fehler beim Schreiben der Quorix.INI (") + p.MainIniPath +
+                              QStringLiteral(")\r\n") + main.error);
 }

@@ -14,6 +14,7 @@
 // reader knows (passwords, [Version], [Optimierung], ...) are never written.
 
 #include "platform/FileHandle.h"
+#include "platform/IniFile.h"
 #include "platform/NameGate.h"
 
 #include <QColor>
@@ -29,9 +30,6 @@ class GridModel;
 class QButtonGroup;
 class QListWidget;
 class QWidget;
-namespace platform {
-class IniFile;
-}
 
 // The settings forms, once they exist (their owners register them).
 struct SettingsFormsRegistry {
@@ -242,10 +240,46 @@ QFont OrderGridFont();
 // the size.
 void ApplyGridFont();
 
+// How a save of a settings file ended (see SaveSettingsFile).
+struct SettingsSave {
+    enum Outcome {
+        Written,    // the changes are in the file
+        Unchanged,  // the file held them already
+        ForSession, // not written: the running user may not write the file
+                    // as it stands; the changes hold till the program ends
+        Failed,     // a fault; `error` says it, naming the file
+    };
+    Outcome outcome = Unchanged;
+    // Failed: the German message; ForSession: why the file is not written.
+    QString error;
+};
+// The one road of every change the program writes into a settings file
+// (QUORIX.INI, USER.INI): `fill` makes the changes (one block, written at
+// once, over the file as it is then). Where the running user may not write
+// the file as it stands - another user's file above all, which would
+// become his (platform::IniFile::KeepHindrance) - it stays untouched: the
+// changes hold in the program till it ends, and a notice (a "Hinweis" line
+// in a batch run's log) names the file, the settings and why, once for each
+// setting in a run. Named are the settings changed in this run: a value the
+// program fills in where the main file holds none is filled in again at
+// every start, so nothing of it is lost (noted by ReadSettings); nor is a
+// change `keptElsewhere` says another file keeps. A fault is left to the
+// caller to report (Failed).
+SettingsSave SaveSettingsFile(const QString& path, const std::function<void(platform::IniFile&)>& fill,
+                              const std::function<bool(const platform::IniFile::Change&)>& keptElsewhere = {});
+// Says now (as the close would, once for each setting) which settings the
+// main settings file will not take, where the running user may not write
+// it: for the settings dialog closed, so that what the worker set is not
+// lost without a word. A value of the set-up dialog the per-user file will
+// take at the close is not named: it is not lost.
+void TellSettingsNotKept();
+
 // Reads both files (the main file first). The command line gives "/DB" and
 // "/NOUSERINI"; without one the program's arguments are taken.
 class CommandLine;
 void ReadSettings(const CommandLine& line);
 void ReadSettings();
-// Writes both files; a failure is reported and ends only the block of that file.
+// Writes both files (the per-user file first), each through
+// SaveSettingsFile; a fault is reported and ends only the block of that
+// file.
 void WriteSettings();

@@ -788,36 +788,64 @@ TEST_F(BatchTruthTest, ALogThatCannotBeOpenedFailsTheRunAndSaysSo)
     }
 }
 
-// Another user of the shared folder runs a script whose settings cannot be
-// saved at the end (QUORIX.INI is not theirs to write): the run fails and
-// its error file says why. The list it imported stays where it was: the
-// archive comes after everything else of the run has succeeded.
-TEST_F(BatchTruthTest, SettingsThatCannotBeSavedFailTheRun)
+// Another user of the shared folder runs a script; QUORIX.INI is root's
+// (0644), not his to write. The settings he may not save end no run: the
+// file stays as it was, the run ends with exit 0 and archives the list it
+// imported. A fault in saving the settings (his own settings file cannot
+// be made: a file stands where its folder belongs) fails the run at its
+// end, naming it, and the list stays where it was: the archive comes after
+// everything else of the run has succeeded.
+TEST_F(BatchTruthTest, AnotherUsersSettingsFileIsLeftAsItIsAndOnlyAFaultInSavingSettingsFailsTheRun)
 {
     const testsupport::OtherUser other;
     if (!other.available())
         GTEST_SKIP() << other.skipReason().toStdString();
-    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
-    ASSERT_TRUE(QDir(h().path()).mkdir("pdf"));
-    ASSERT_TRUE(QDir(h().path()).mkdir("archiv"));
-    writeDefinition();
-    writeText("auftrag 1.csv", "T1;2;MDF 19;500;300\r\n");
-    addSettings(QStringLiteral("Archivpfad=") + h().file("archiv") + QStringLiteral("\r\n"));
-    writeText("a.bat", "LOGFILE=QUORIX.LOG\r\nPDF DIR=pdf\r\nCSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\n");
-    ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
-    ASSERT_TRUE(QFile::setPermissions(h().file("QUORIX.INI"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-    const QByteArray ini = h().readFile("QUORIX.INI");
-    QProcess p;
-    other.startBatchProgram(p, h().path(), QStringLiteral("a.bat"), h().path());
-    ASSERT_TRUE(p.waitForFinished(180000));
-    EXPECT_EQ(p.exitCode(), 1) << readText("QUORIX.LOG").toStdString();
-    EXPECT_EQ(h().readFile("QUORIX.INI"), ini);
-    const QStringList lines = codepage::splitLines(readText("a.ERR"));
-    QString missing;
-    EXPECT_TRUE(linesInOrder(lines, {QStringLiteral("Fehler am Ende des Ablaufs:")}, &missing)) << readText("a.ERR").toStdString();
-    EXPECT_TRUE(readText("a.ERR").contains(QStringLiteral("Fehler beim Schreiben der Quorix.INI"))) << readText("a.ERR").toStdString();
-    EXPECT_EQ(readText("auftrag 1.csv"), QStringLiteral("T1;2;MDF 19;500;300\r\n"));
-    EXPECT_TRUE(filesIn("archiv").isEmpty()) << filesIn("archiv").join(' ').toStdString();
+    for (const bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "his settings file cannot be made" : "root's settings file");
+        freshDemo();
+        ASSERT_TRUE(QDir(h().path()).mkdir("pdf"));
+        ASSERT_TRUE(QDir(h().path()).mkdir("archiv"));
+        writeDefinition();
+        writeText("auftrag 1.csv", "T1;2;MDF 19;500;300\r\n");
+        addSettings(QStringLiteral("Archivpfad=") + h().file("archiv") + QStringLiteral("\r\n"));
+        writeText("a.bat", "LOGFILE=QUORIX.LOG\r\nPDF DIR=pdf\r\nCSV_DATEI=auftrag 1.csv\r\nIMPORT IMP=def.IMP\r\n");
+        if (fault) {
+            // The folder of his per-user file (Quorix/ in his settings folder).
+            ASSERT_TRUE(QDir(h().path()).mkpath(QStringLiteral("als-%1/user/config").arg(other.name())));
+            writeText(QStringLiteral("als-%1/user/config/Quorix").arg(other.name()), "kein Ordner");
+        }
+        ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
+        ASSERT_TRUE(QFile::setPermissions(h().file("QUORIX.INI"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray ini = h().readFile("QUORIX.INI");
+        QProcess p;
+        other.startBatchProgram(p, h().path(), QStringLiteral("a.bat"), h().path());
+        ASSERT_TRUE(p.waitForFinished(180000));
+        EXPECT_EQ(h().readFile("QUORIX.INI"), ini);
+        EXPECT_EQ(QFileInfo(h().file("QUORIX.INI")).ownerId(), 0u);
+        if (!fault) {
+            EXPECT_EQ(p.exitCode(), 0) << readText("QUORIX.LOG").toStdString() << readText("a.ERR").toStdString();
+            EXPECT_FALSE(QFile::exists(h().file("a.ERR")));
+            EXPECT_FALSE(readText("QUORIX.LOG").contains(QStringLiteral("FEHLER"))) << readText("QUORIX.LOG").toStdString();
+            // The folder "PDF DIR" set holds for the run only, and the log says so.
+            EXPECT_TRUE(readText("QUORIX.LOG").contains(QStringLiteral("Hinweis: Die Einstellung [Grundwerte] PDF_Pfad wird "
+                                                                       "nicht in der Datei %1 gespeichert")
+                                                            .arg(h().file("QUORIX.INI"))))
+                << readText("QUORIX.LOG").toStdString();
+            EXPECT_FALSE(QFile::exists(h().file("auftrag 1.csv")));
+            EXPECT_EQ(filesIn("archiv"), QStringList{QStringLiteral("auftrag 1.csv")});
+            continue;
+        }
+        EXPECT_EQ(p.exitCode(), 1) << readText("QUORIX.LOG").toStdString();
+        const QStringList lines = codepage::splitLines(readText("a.ERR"));
+        QString missing;
+        EXPECT_TRUE(linesInOrder(lines, {QStringLiteral("Fehler am Ende des Ablaufs:")}, &missing))
+            << readText("a.ERR").toStdString();
+        EXPECT_TRUE(readText("a.ERR").contains(QStringLiteral("Fehler beim Schreiben der UserINI")))
+            << readText("a.ERR").toStdString();
+        EXPECT_EQ(readText("auftrag 1.csv"), QStringLiteral("T1;2;MDF 19;500;300\r\n"));
+        EXPECT_TRUE(filesIn("archiv").isEmpty()) << filesIn("archiv").join(' ').toStdString();
+    }
 }
 
 // The documents and plan files of one "PDF SCHNITTPLAN" are one set: one

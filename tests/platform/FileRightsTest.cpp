@@ -337,3 +337,55 @@ TEST(FileRights, WhatKeepsAFileFromBeingWrittenIsNamed)
               QStringLiteral("%1 ist kein Ordner.").arg(home.file("offen.csv")));
     EXPECT_EQ(atomicfile::folderWriteHindrance(home.path()), QString());
 }
+
+// A file another user keeps from the running user (root's 0644 in a folder
+// every user may write) is named with the same words by every road that
+// meets it: the check before a booking names the file; a save, an output,
+// a copy and a set of files (a booking's tables, a table's save) give the
+// words as their reason after "Fehler beim Speichern von <file>", as the
+// window shows them - whose the file is and what to do. The file stays.
+TEST(FileRights, EveryWriteThatMeetsAnotherUsersWriteProtectedFileSaysWhoseItIsAndWhatToDo)
+{
+    const OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    TempHome home;
+    ASSERT_TRUE(OtherUser::share(home.path()));
+    const QString path = home.file(QStringLiteral("Artikel.DAT"));
+    ASSERT_TRUE(home.writeFile(QStringLiteral("Artikel.DAT"), "GRIFF|Griff\r\n"));
+    ASSERT_TRUE(home.writeFile(QStringLiteral("quelle.txt"), "neu"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    const QString words = QStringLiteral("Die vorhandene Datei ist schreibgeschützt; sie gehört dem Benutzer %1. Soll sie "
+                                         "ersetzt werden, muss er (oder root) ihr das Schreibrecht geben oder sie löschen.")
+                              .arg(filehandle::userName(0));
+    EXPECT_EQ(other.run([&] { return atomicfile::writeHindrance(path); }),
+              QString(words).replace(QStringLiteral("Datei ist"), QStringLiteral("Datei %1 ist").arg(path)));
+    const QString message = QStringLiteral("Fehler beim Speichern von %1: %2").arg(path, words);
+    const auto said = [](const atomicfile::WriteResult& r) { return r.ok ? QStringLiteral("geschrieben") : r.message; };
+    const struct {
+        const char* name;
+        std::function<QString()> write;
+    } writers[] = {
+        {"writeBytes", [&] { return said(atomicfile::writeBytes(path, "neu")); }},
+        {"writeText", [&] { return said(atomicfile::writeText(path, QStringLiteral("neu"))); }},
+        {"writeStreamed",
+         [&] {
+             return said(atomicfile::writeStreamed(path, [](QIODevice& out, QString&) { return out.write("neu") == 3; }));
+         }},
+        {"copyFile", [&] { return said(atomicfile::copyFile(home.file(QStringLiteral("quelle.txt")), path)); }},
+        {"replaceShared", [&] { return said(atomicfile::replaceShared(path, "neu")); }},
+        {"FileSet",
+         [&] {
+             atomicfile::FileSet set;
+             const atomicfile::WriteResult added = set.add(path, "neu");
+             const atomicfile::WriteResult committed = set.commit();
+             return added.ok ? said(committed) : said(added);
+         }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(other.run(w.write), message);
+        EXPECT_EQ(home.readFile(QStringLiteral("Artikel.DAT")), QByteArray("GRIFF|Griff\r\n"));
+        EXPECT_EQ(QFileInfo(path).ownerId(), 0u);
+    }
+}

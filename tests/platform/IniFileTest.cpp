@@ -1,6 +1,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/LibText.h"
 #include "platform/IniFile.h"
+#include "platform/FileHandle.h"
+#include "tests/support/FileWriters.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -8,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::IniFile;
 
@@ -285,4 +292,160 @@ TEST_F(IniFileTest, FullDiskLeavesTheSettingsWhole)
     QFile back(ini);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), original);
+}
+
+// The keys an update changes are known before it is written, and an update
+// ended without writing leaves the file as it was.
+TEST_F(IniFileTest, AnUpdateNamesItsChangesAndCanBeLeftUnwritten)
+{
+    IniFile ini(path);
+    ini.BeginUpdate();
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("GRUNDWERTE"), QStringLiteral("minlänge"), QStringLiteral("5")));
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Grundwerte"), QStringLiteral("Neu"), QStringLiteral("ja")));
+    ASSERT_TRUE(ini.DeleteKey(QStringLiteral("Office"), QStringLiteral("5")));
+    QStringList changes;
+    for (const IniFile::Change& c : ini.PendingChanges())
+        changes << QStringLiteral("%1|%2|%3|%4").arg(c.section, c.key, c.value, c.removed ? "weg" : "");
+    // The value written is the one there: no change.
+    EXPECT_EQ(changes, (QStringList{"grundwerte|Neu|ja|", "Office|5|Optimieren|weg"}));
+    ini.CancelUpdate();
+    EXPECT_EQ(home.readFile(QStringLiteral("QUORIX.INI")), original);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Grundwerte"), QStringLiteral("Neu"), QStringLiteral("-")),
+              QStringLiteral("-"));
+    EXPECT_TRUE(ini.PendingChanges().isEmpty());
+}
+
+// A settings file is written anew and renamed over the old one: the new
+// file is its writer's. A worker (umask 002) in a setgid group folder
+// therefore never writes another user's settings file - the
+// administrator's, read-only or writable by the group or by all - and
+// leaves it byte for byte with its owner, group and mode, saying whose it
+// is; the same words are known before a write. His own file he rewrites,
+// keeping its group and mode, unless he could not give the new file its
+// group or may not write it; a file missing where he may not write is not
+// made. Root keeps the owner, group and mode of every file he rewrites.
+TEST(IniFile, AFileIsRewrittenOnlyWhereItsWriterKeepsItsOwnerGroupAndMode)
+{
+    OTHER_USER_OR_SKIP(other);
+    testsupport::TempHome base;
+    ASSERT_TRUE(testsupport::chmodPath(base.path(), 0755));
+    const QString group = base.file(QStringLiteral("gruppe")), closed = base.file(QStringLiteral("zu"));
+    ASSERT_TRUE(QDir().mkdir(group) && QDir().mkdir(closed));
+    ASSERT_EQ(::chown(QFile::encodeName(group).constData(), 0, other.gid()), 0);
+    ASSERT_TRUE(testsupport::chmodPath(group, 02775));
+    ASSERT_TRUE(testsupport::chmodPath(closed, 0755));
+    const QString root = filehandle::userName(0);
+    const QString theirs = QStringLiteral("Die Datei gehört dem Benutzer %1; nur er (oder root) kann sie neu schreiben, "
+                                          "ohne dass sie danach einem anderen Benutzer gehört.")
+                               .arg(root);
+    const struct group* rootGroup = ::getgrgid(0);
+    ASSERT_NE(rootGroup, nullptr);
+    struct Case {
+        const char* name; // in the group folder, or "zu/..."
+        bool there;
+        unsigned uid, gid, mode;
+        QString refusal; // how the words start; empty: written
+    };
+    const Case cases[] = {
+        {"root-0644.INI", true, 0, 0, 0644, theirs},
+        {"root-0664-gruppe.INI", true, 0, other.gid(), 0664, theirs},
+        {"root-0666.INI", true, 0, 0, 0666, theirs},
+        {"eigen-0664.INI", true, other.uid(), other.gid(), 0664, {}},
+        {"eigen-0600.INI", true, other.uid(), other.gid(), 0600, {}},
+        {"eigen-0444.INI", true, other.uid(), other.gid(), 0444, QStringLiteral("Die vorhandene Datei ist schreibgeschützt.")},
+        {"eigen-gruppe-root.INI", true, other.uid(), 0, 0664,
+         QStringLiteral("Die Datei gehört der Gruppe %1, der der Benutzer %2 nicht angehört")
+             .arg(QString::fromLocal8Bit(rootGroup->gr_name), other.name())},
+        {"neu.INI", false, 0, 0, 0, {}},
+        {"zu/neu.INI", false, 0, 0, 0, QStringLiteral("In den Ordner %1 kann nicht geschrieben werden").arg(closed)},
+    };
+    const QByteArray before = "[Programme]\r\nSaege=/usr/bin/saege\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString path = name.startsWith(QLatin1String("zu/")) ? base.file(name) : QDir(group).filePath(name);
+        const QByteArray file = QFile::encodeName(path);
+        if (c.there) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+            f.close();
+            ASSERT_EQ(::chown(file.constData(), c.uid, c.gid), 0);
+            ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+        }
+        // Judged before, then written: both say the same.
+        const QString said = other.run([&] {
+            ::umask(002);
+            const QString ahead = IniFile::KeepHindrance(path);
+            IniFile ini(path);
+            const bool written = ini.WriteString(QStringLiteral("Grundwerte"), QStringLiteral("Farbe"), QStringLiteral("rot"));
+            if (written != ahead.isEmpty() || ini.LastRefusal() != ahead)
+                return QStringLiteral("vorher: %1, beim Schreiben: %2 (%3)").arg(ahead, ini.LastRefusal(), ini.LastError());
+            return written ? QString() : QStringLiteral("nicht geschrieben: ") + ahead;
+        });
+        struct stat st {};
+        const bool standing = ::lstat(file.constData(), &st) == 0;
+        if (!c.refusal.isEmpty()) {
+            EXPECT_TRUE(said.startsWith(QStringLiteral("nicht geschrieben: ") + c.refusal)) << said.toStdString();
+            EXPECT_TRUE(c.there ? QFile(path).size() == before.size() : !standing);
+            if (c.there) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), before);
+                EXPECT_EQ(st.st_uid, c.uid);
+                EXPECT_EQ(st.st_gid, c.gid);
+                EXPECT_EQ(st.st_mode & 07777, c.mode);
+            }
+            continue;
+        }
+        EXPECT_EQ(said, QString());
+        ASSERT_TRUE(standing);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().endsWith("[Grundwerte]\r\nFarbe=rot\r\n"));
+        EXPECT_EQ(st.st_uid, other.uid());
+        EXPECT_EQ(st.st_gid, other.gid());
+        EXPECT_EQ(st.st_mode & 07777, c.there ? c.mode : 0664u);
+    }
+    EXPECT_EQ(QDir(group).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".neu")), QStringList());
+    // A file where the folder belongs is a fault, no hindrance: said as one.
+    ASSERT_TRUE(QFile(QDir(group).filePath(QStringLiteral("datei"))).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(testsupport::chmodPath(QDir(group).filePath(QStringLiteral("datei")), 0666));
+    EXPECT_EQ(other.run([&] {
+                  const QString path = QDir(group).filePath(QStringLiteral("datei/neu.INI"));
+                  IniFile ini(path);
+                  const bool written = ini.WriteString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"));
+                  return QStringLiteral("%1|%2|%3|%4")
+                      .arg(written)
+                      .arg(IniFile::KeepHindrance(path), ini.LastRefusal())
+                      .arg(ini.LastError().contains(QStringLiteral("kann nicht geschrieben werden")));
+              }),
+              QStringLiteral("0|||1"));
+
+    // Root rewrites his own file of another group, and another user's file,
+    // in a folder that would give the new file root's group: each keeps
+    // owner, group and mode.
+    const struct {
+        const char* name;
+        unsigned uid, gid, mode;
+    } rootCases[] = {{"root-gruppe.INI", 0, other.gid(), 0664}, {"anderer.INI", other.uid(), other.gid(), 0640}};
+    for (const auto& c : rootCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(closed).filePath(QString::fromLatin1(c.name));
+        const QByteArray file = QFile::encodeName(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+        f.close();
+        ASSERT_EQ(::chown(file.constData(), c.uid, c.gid), 0);
+        ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+        EXPECT_EQ(IniFile::KeepHindrance(path), QString());
+        IniFile ini(path);
+        ASSERT_TRUE(ini.WriteString(QStringLiteral("Grundwerte"), QStringLiteral("Farbe"), QStringLiteral("rot")))
+            << ini.LastError().toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Grundwerte"), QStringLiteral("Farbe"), QString()), QStringLiteral("rot"));
+    }
 }
