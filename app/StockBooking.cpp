@@ -813,7 +813,9 @@ void recordTableEnds(booking::Journal& journal, const std::vector<MasterTableWri
 // their values as read, booked and found; the order is neither booked nor
 // returned again until the user has checked them and removed the record.
 // The run fails, never saying that nothing was booked. `givenUp` puts the
-// order back as it was where the finishing could not take it.
+// order back as it was where the finishing could not take it. True when the
+// order was saved as booked (or returned), as a booking whose finishing
+// after a kill holds it for the user is.
 bool holdForTheUser(bool unbook, booking::Journal& journal, booking::JournalFile& record,
                     const std::vector<MasterTableWrite>& writes, const std::vector<TableEnd>& ends,
                     const QString& reason, const std::function<void()>& givenUp)
@@ -856,7 +858,7 @@ bool holdForTheUser(bool unbook, booking::Journal& journal, booking::JournalFile
     // Named here, under the booking; the run names it no second time.
     booking::FirstTelling(note);
     tellBookingProblem(what, note.isEmpty() ? reason : note);
-    return false;
+    return current && currentUnbook == unbook;
 }
 
 } // namespace

@@ -1132,6 +1132,26 @@ Finished setAsideUntrusted(const QString& path, const QString& orderFile, const 
     return f;
 }
 
+// A table whose switch the record says may have begun, but whose set left
+// no record (another run put it in order, or an older version wrote no set),
+// and that holds byte for byte what the booking read: the switch is taken
+// as never made - a kill before the swap is what leaves it so. (Only a save
+// of another program that put exactly those bytes back over the booked table
+// could look the same.)
+bool switchUnknownAndAsRead(const TableChange& t)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9a-f]{16}$"));
+    if (t.beforeHash.isEmpty())
+        return false;
+    if (number.match(t.set).hasMatch() &&
+        QFileInfo::exists(QDir(TableFileFolder(t.table)).filePath(QLatin1Char('.') + t.set + QStringLiteral(".satz"))))
+        return false;
+    QByteArray bytes;
+    atomicfile::FileIdentity read;
+    return atomicfile::readIdentified(tablePath(t.table), bytes, read, nullptr, true) && read.exists &&
+           digest::sha256(bytes) == t.beforeHash;
+}
+
 // The tables of a record whose switch never began that another program
 // saved since: that program read the table as the booking did, and the
 // booking goes into its save as differences (DecideTable). The record says
@@ -1526,7 +1546,8 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 // before its swap began: no file of the booking ever stood
                 // at its name.
                 for (TableChange& t : j.tables)
-                    if (!t.decided && t.switching && atomicfile::setNeverShown(TableFileFolder(t.table), t.set))
+                    if (!t.decided && t.switching &&
+                        (atomicfile::setNeverShown(TableFileFolder(t.table), t.set) || switchUnknownAndAsRead(t)))
                         t.switching = false;
                 const atomicfile::FinishedSets sets = finishTableSets();
                 for (const QString& n : sets.notes)

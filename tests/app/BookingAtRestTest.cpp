@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QMap>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,22 @@ if how == 'rename':
     os.rename(target + '.ed', target)
 else:
     open(target, 'wb').write(data)
+)";
+
+// An editor that opens a table for writing (without emptying it) and says
+// so (the file `said`), then waits for the file `go`, writes `source` into
+// it from its start and closes it.
+const char* const kEditorOpenedBefore = R"(
+import os, sys, time
+target, source, said, go = sys.argv[1:5]
+data = open(source, 'rb').read()
+with open(target, 'r+b') as f:
+    open(said, 'w').close()
+    while not os.path.exists(go):
+        time.sleep(0.005)
+    f.seek(0)
+    f.write(data)
+    f.truncate()
 )";
 
 class BookingAtRestTest : public DemoWorkspaceTest {
@@ -169,6 +186,25 @@ protected:
         demoWindow.reset();
         demoInfo.reset();
         FreeTables();
+    }
+    // The board table with every board's first stock `more` more.
+    QByteArray boardsWithMore(int more) const
+    {
+        QStringList edited;
+        for (const QString& line : fileLines("Platten.DAT")) {
+            QStringList f = line.split(QLatin1Char('|'));
+            f[14] = QString::number(f[14].toInt() + more);
+            edited << f.join(QLatin1Char('|'));
+        }
+        return codepage::toAnsi(edited.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
+    // The first stock of every board in the file.
+    QMap<QString, int> boardStocks(const QByteArray& bytes) const
+    {
+        QMap<QString, int> stocks;
+        for (const QString& line : codepage::splitLines(codepage::fromAnsi(bytes)))
+            stocks.insert(line.section(QLatin1Char('|'), 0, 0), line.section(QLatin1Char('|'), 14, 14).toInt());
+        return stocks;
     }
     // The demo's tables and order as they were, open to every user.
     void demoTablesAgain()
@@ -391,7 +427,8 @@ TEST_F(BookingAtRestTest, ABookingThatCannotTellWhetherASaveHoldsItsStockIsHeldF
         booking::SetDurableStepHook({});
         ASSERT_EQ(saves, 1);
         const QString told = seam->askedTexts().join('\n');
-        EXPECT_FALSE(bookedNow);
+        // Done as far as it can be told, the order saved as booked.
+        EXPECT_TRUE(bookedNow);
         EXPECT_TRUE(told.contains(QStringLiteral("nicht sicher verbucht"))) << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("nicht verbucht"))) << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("unterbrochen"))) << told.toStdString();
@@ -518,6 +555,123 @@ TEST_F(BookingAtRestTest, AnotherUsersBookingWaitsForATableItCannotSeeBeingWritt
         EXPECT_EQ(held, wrote - taken);
         EXPECT_TRUE(booking::JournalPaths().isEmpty());
     }
+}
+
+// An editor (a real process) opened the board table for writing before the
+// kitchen's booking replaced it, and writes into it only after the switch
+// - into the file that left the table's name - every board 5 more. The
+// booking sees at its look that the file it read was written into: that
+// file is no base of a booking. The editor's save takes the booking's file's
+// place, the booking is taken back whole and tried again from the editor's
+// table: every board holds the editor's stock less what the kitchen takes,
+// once, and nothing of the editor's save is lost or kept beside.
+TEST_F(BookingAtRestTest, AnEditorWritingIntoTheTableItOpenedBeforeTheSwitchKeepsItsSaveAndTheBookingIsMadeOnce)
+{
+    // What the kitchen takes of each board, booked alone.
+    const QMap<QString, int> read = boardStocks(home.readFile("Platten.DAT"));
+    optimiseInWindow(QStringLiteral("Kueche.WOP"));
+    ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
+    const QMap<QString, int> alone = boardStocks(home.readFile("Platten.DAT"));
+    endWindow();
+    demoTablesAgain();
+    ASSERT_TRUE(home.writeFile("editor.neu", boardsWithMore(5)));
+    const QString target = home.file("Platten.DAT");
+    optimiseInWindow(QStringLiteral("Kueche.WOP"));
+    QProcess editor;
+    bool opened = false, went = false;
+    atomicfile::setSwitchHook([&](const QString& at) {
+        if (opened || at != target)
+            return;
+        opened = true;
+        startPython(editor, kEditorOpenedBefore, {target, home.file("editor.neu"), home.file("teil1"), home.file("weiter")});
+        QDeadlineTimer deadline(60000);
+        while (!QFile::exists(home.file("teil1")) && !deadline.hasExpired() && editor.state() != QProcess::NotRunning)
+            QThread::msleep(5);
+    });
+    // Once the booking's file stands at the name, the editor writes.
+    booking::SetDurableStepHook([&](int) {
+        if (!opened || went || boardStocks(home.readFile("Platten.DAT")) == read)
+            return;
+        went = true;
+        home.writeFile("weiter", "");
+        editor.waitForFinished(60000);
+    });
+    seam->clearAsked();
+    const bool booked = BookStock(false, true);
+    atomicfile::setSwitchHook({});
+    booking::SetDurableStepHook({});
+    ASSERT_TRUE(opened && went);
+    ASSERT_EQ(editor.exitCode(), 0) << editor.readAllStandardError().toStdString();
+    const QString told = seam->askedTexts().join('\n');
+    ASSERT_TRUE(booked) << told.toStdString();
+    const QMap<QString, int> now = boardStocks(home.readFile("Platten.DAT"));
+    for (auto it = read.begin(); it != read.end(); ++it)
+        EXPECT_EQ(now.value(it.key()), it.value() + 5 - (it.value() - alone.value(it.key()))) << it.key().toStdString();
+    EXPECT_TRUE(QDir(home.path()).entryList({"Platten_*", "Buchung-*"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(told.contains(QStringLiteral("nicht verbucht"))) << told.toStdString();
+    OrderFileRead(home.file("Kueche.WOP"));
+    EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
+}
+
+// The kitchen's booking has replaced the board table when another program
+// (a real process) saves it with every board 5 more than the table read -
+// nothing in that save tells whether it holds the booking - and then the bar
+// table cannot be renamed into place once (a disk error): the booking is
+// refused for that, but it cannot be taken out of the board table for sure.
+// It is held for the user as a booking cut off there is, never taken back
+// half and called not booked: the other program's save stays as it saved
+// it, the bars are booked (their table written once it can be), the order
+// is marked booked and the record set aside and named.
+TEST_F(BookingAtRestTest, ABookingThatFailsLaterAndCannotBeTakenOutOfASaveIsHeldNotTakenBackHalf)
+{
+    const QMap<QString, int> read = boardStocks(home.readFile("Platten.DAT"));
+    const QByteArray bars = home.readFile("Stangen.DAT");
+    ASSERT_TRUE(home.writeFile("editor.neu", boardsWithMore(5)));
+    const QString target = home.file("Platten.DAT");
+    optimiseInWindow(QStringLiteral("Kueche.WOP"));
+    bool saved = false;
+    booking::SetDurableStepHook([&](int) {
+        if (saved || boardStocks(home.readFile("Platten.DAT")) == read)
+            return;
+        saved = true;
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                                                QStringLiteral("cp \"$1\" \"$2.ed\" && mv \"$2.ed\" \"$2\""),
+                                                                QStringLiteral("editor"), home.file("editor.neu"), target}),
+                  0);
+    });
+    int faults = 0;
+    atomicfile::setRenameFault([&](const QString& path) {
+        return path.endsWith(QLatin1String("/Stangen.DAT")) && faults++ == 0;
+    });
+    seam->clearAsked();
+    const bool booked = BookStock(false, true);
+    booking::SetDurableStepHook({});
+    atomicfile::setRenameFault({});
+    ASSERT_TRUE(saved);
+    ASSERT_GE(faults, 2) << "the bar table failed once, and was written after";
+    const QString told = seam->askedTexts().join('\n');
+    EXPECT_TRUE(booked) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("nicht sicher verbucht"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("nicht verbucht"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("nur zum Teil"))) << told.toStdString();
+    EXPECT_EQ(home.readFile("Platten.DAT"), home.readFile("editor.neu"));
+    EXPECT_NE(home.readFile("Stangen.DAT"), bars);
+    const QStringList held = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
+    ASSERT_EQ(held.size(), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(held.first()) && told.contains(QStringLiteral("Platten.DAT, Datensatz "))) << told.toStdString();
+    EXPECT_TRUE(booking::JournalPaths().isEmpty());
+    OrderFileRead(home.file("Kueche.WOP"));
+    EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
+    const auto [boards, barsTaken] = testsupport::StockTakenByPlans(Order().OptimisationResult);
+    ASSERT_GT(barsTaken, 0);
+    int before = 0, after = 0;
+    for (const QString& line : codepage::splitLines(codepage::fromAnsi(bars)))
+        before += line.section(QLatin1Char('|'), 9, 9).toInt() + line.section(QLatin1Char('|'), 10, 10).toInt() +
+                  line.section(QLatin1Char('|'), 11, 11).toInt();
+    for (const QString& line : fileLines("Stangen.DAT"))
+        after += line.section(QLatin1Char('|'), 9, 9).toInt() + line.section(QLatin1Char('|'), 10, 10).toInt() +
+                 line.section(QLatin1Char('|'), 11, 11).toInt();
+    EXPECT_EQ(after, before - barsTaken);
 }
 
 } // namespace
