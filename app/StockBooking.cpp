@@ -1165,11 +1165,8 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             booking::TableChange change;
             QString error;
             writes.emplace_back();
-            if (!writes.back().Prepare(*t, change, &error)) {
-                // A table another program writes into is no base: tried again.
-                bookingTry().savedElsewhere = bookingTry().savedElsewhere || writes.back().SavedElsewhere();
+            if (!writes.back().Prepare(*t, change, &error))
                 return nothingBooked(error);
-            }
             journal.tables << change;
         }
     }

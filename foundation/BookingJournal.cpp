@@ -1141,7 +1141,8 @@ Finished setAsideUntrusted(const QString& path, const QString& orderFile, const 
 bool switchUnknownAndAsRead(const TableChange& t)
 {
     static const QRegularExpression number(QStringLiteral("^[0-9a-f]{16}$"));
-    if (t.beforeHash.isEmpty())
+    // The finishing's own switch is judged by its digests (finishTable).
+    if (t.beforeHash.isEmpty() || t.settled)
         return false;
     if (number.match(t.set).hasMatch() &&
         QFileInfo::exists(QDir(TableFileFolder(t.table)).filePath(QLatin1Char('.') + t.set + QStringLiteral(".satz"))))

@@ -219,6 +219,22 @@ FileRest restOf(const QString& path, const atomicfile::FileIdentity& read, bool 
     return rest;
 }
 
+// The file at `path` opened for reading while it is still the file read
+// (inode, size, time of change); none otherwise.
+std::shared_ptr<int> openSame(const QString& path, const atomicfile::FileIdentity& read)
+{
+    int fd = -1;
+    if (!read.exists || filehandle::openToRead(path, &fd) != 0)
+        return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || quint64(st.st_ino) != read.inode || qint64(st.st_size) != read.size ||
+        modifiedNsOf(st) != read.modifiedNs) {
+        ::close(fd);
+        return {};
+    }
+    return holding(fd);
+}
+
 // Why a table file is not at rest, in German.
 QString notAtRest(FileRest rest, const QString& fileName)
 {
@@ -1309,19 +1325,12 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
     expected_ = state.identity;
     unsure_.clear();
     savedElsewhere_ = false;
-    // The table read is the booking's base only while it is at rest: a
-    // file another program is writing into may have been read in part.
-    base_.reset();
+    // The file read (at rest then, see TableNotAtRest) is held open from
+    // here on: a program that writes into it later - also after it left
+    // the name at the switch - is seen (BaseWrittenInto). A file saved
+    // again since is looked at by RecheckFile, and held once it is at rest.
+    base_ = openSame(path_, state.identity);
     baseIdentity_ = state.identity;
-    if (state.identity.exists) {
-        if (const FileRest rest = restOf(path_, state.identity, true, &base_); rest != FileRest::AtRest) {
-            savedElsewhere_ = true;
-            if (error)
-                *error = notAtRest(rest, QFileInfo(path_).fileName()) +
-                         QStringLiteral("; die Buchung wurde nicht geschrieben");
-            return false;
-        }
-    }
     set_ = std::make_unique<atomicfile::FileSet>();
     const atomicfile::WriteResult added = set_->add(path_, bytes_, &expected_);
     if (!added && error)
@@ -1405,6 +1414,11 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
         if (now.hash == beforeHash_ && (!shown_ || savedBeforeSwitch(now.identity, putBack_) ||
                                         (baseIdentity_.exists && now.identity.inode == baseIdentity_.inode))) {
             asBooked();
+            // The same bytes saved again (at rest): that file is the base.
+            if (held) {
+                base_ = held;
+                baseIdentity_ = now.identity;
+            }
             // The switch compares the file with this look.
             if (!set_ || !sameIdentity(now.identity, expected_)) {
                 expected_ = now.identity;

@@ -298,11 +298,10 @@ inline constexpr int kTableRestWaitMs = 2000;
 // here, before any table changed) and gives the change for the booking's
 // record; Commit puts it in place; Undo, after Commit, puts the file back as
 // it was. The caller holds the table's lock and has read the file under it.
-// The file the booking read is its base only while it is at rest
-// (TableNotAtRest): Prepare refuses a base that is not (SavedElsewhere: the
-// booking is taken back and tried again), and the base stays open until the
-// object goes, so that a program that writes into it after the switch (one
-// that opened it for writing before) is seen (BaseWrittenInto).
+// The file the booking read (read at rest, see TableNotAtRest) is its base:
+// Prepare opens it, and it stays open until the object goes, so that a
+// program that writes into it after the switch (one that opened it for
+// writing before) is seen (BaseWrittenInto).
 class MasterTableWrite {
 public:
     MasterTableWrite();
