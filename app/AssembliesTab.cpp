@@ -57,7 +57,12 @@ public:
     }
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent*) override { EditDrawing(fileName); }
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        // The editor has returned: the picture is what its file holds now.
+        if (EditDrawing(fileName))
+            ReloadShownPicture(fileName);
+    }
 };
 
 // Key presses and drops set the modified flags; hints and drops on the

@@ -622,6 +622,8 @@ void PasteIntoOrderGrid(OrderGrid& grid, const QString& text)
     if (extras || tab)
         grid.SetCurrentCell(grid.FixedCols() + 1, grid.Selection().currentRow);
     grid.PasteText(text);
+    // Rows pasted stand in the order as the window shows them.
+    grid.CommitRowOrder();
     Order().MarkOrderModified(true);
     if (!extras)
         MarkVeneerSizes();

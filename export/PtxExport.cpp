@@ -229,13 +229,21 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
     }
     const QString programFolder = scmProgramFolder(listFile);
     const QString name = in.exportName;
+    // The list names each program before a comma: a comma in the name
+    // would split it there.
+    if (name.contains(QLatin1Char(','))) {
+        ReportExportError(QStringLiteral("Die scm-Programme wurden nicht geschrieben: der Name \"") + name
+                          + QStringLiteral("\" enthält ein Komma, an dem die Säge die Programmliste trennt."));
+        return false;
+    }
     // The programs and their list replace the last run's as one set, the
     // last run's programs numbered from 1 up to the first that is missing with them.
     atomicfile::FileSet set(filehandle::Kind::Output);
     const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, name);
+    QStringList changed;
     for (int i = 0; i < entries.size(); ++i)
         set.add(ToDiskPath(JoinPath(programFolder, entries[i].fileName)),
-                ExportLineBytes(ptx::ScmProgramLines(c, entries, i, in)));
+                ExportLineBytes(ptx::ScmProgramLines(c, entries, i, in, &changed)));
     set.add(ToDiskPath(listFile), ExportLineBytes(ptx::ScmListLines(entries, nameOf(listFile))));
     for (int n = 1;; ++n) {
         const QString old = ToDiskPath(JoinPath(programFolder, name + QLatin1Char('.') + QString::asprintf("%03d", n)));
@@ -245,6 +253,12 @@ bool writeScm(const ptx::PtxInput& in, const ptx::PtxCollection& c, const QStrin
     }
     if (!CommitExportFiles(set))
         return false;
+    // The saw splits a part's line at every comma: what was written in
+    // place of a comma or quote is told once, with the programs in place.
+    if (!changed.isEmpty())
+        TellOrLog(QStringLiteral("In den scm-Programmen stehen diese Teiledaten ohne Komma und Anführungszeichen, "
+                                 "weil die Säge die Felder eines Teils an jedem Komma trennt:\r\n")
+                  + changed.join(QStringLiteral("\r\n")));
     return true;
 }
 

@@ -226,7 +226,53 @@ QString programName(const QList<ScmListEntry>& entries, qsizetype at, int recut)
 
 } // namespace
 
-QStringList ScmProgramLines(const PtxCollection& c, const QList<ScmListEntry>& entries, int entry, const PtxInput& in)
+QString ScmDataCell(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == QLatin1Char(',')) {
+            // A decimal comma stays a number ("0,6" reads 0.6); any other
+            // comma parts words and becomes a blank, one blank at most.
+            const bool decimal = i > 0 && text[i - 1].isDigit() && i + 1 < text.size() && text[i + 1].isDigit();
+            if (decimal)
+                out += QLatin1Char('.');
+            else if (!out.endsWith(QLatin1Char(' ')) && !(i + 1 < text.size() && text[i + 1] == QLatin1Char(' ')))
+                out += QLatin1Char(' ');
+        } else if (ch == QLatin1Char('"')) {
+            out += QStringLiteral("''");
+        } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+            if (!out.endsWith(QLatin1Char(' ')))
+                out += QLatin1Char(' ');
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The title of an order grid column a [Dati] cell is taken from.
+QString columnTitle(int column)
+{
+    switch (column) {
+    case 1: return QStringLiteral("Kennung");
+    case 3: return QStringLiteral("Bemerkung");
+    case 4: return QStringLiteral("Plattenart");
+    case 7: return QStringLiteral("Kante vorne");
+    case 8: return QStringLiteral("Kante links");
+    case 9: return QStringLiteral("Kante hinten");
+    case 10: return QStringLiteral("Kante rechts");
+    default: return QStringLiteral("Spalte %1").arg(column);
+    }
+}
+
+} // namespace
+
+QStringList ScmProgramLines(const PtxCollection& c, const QList<ScmListEntry>& entries, int entry, const PtxInput& in,
+                            QStringList* notes)
 {
     const ScmListEntry& e = entries[entry];
     const PtxPlan& plan = c.plans[e.plan];
@@ -295,22 +341,34 @@ QStringList ScmProgramLines(const PtxCollection& c, const QList<ScmListEntry>& e
         // The cells of the part's row as collected; a series piece's own size and text.
         const PtxPart& p = c.parts[parts[i]];
         const QString n = QString::number(parts[i] + 1), q = QString::number(pieces[i]);
+        // A text cell as the saw can split it, the change named once per part and cell.
+        auto cell = [&](const QString& text, int column) {
+            const QString written = ScmDataCell(text);
+            if (written != text && notes) {
+                const QString note = (p.row > 0 ? QStringLiteral("Zeile %1").arg(p.row) : QStringLiteral("Serienteil"))
+                    + QStringLiteral(", ") + columnTitle(column) + QStringLiteral(": \"") + text
+                    + QStringLiteral("\" steht als \"") + written + QLatin1Char('"');
+                if (!notes->contains(note))
+                    *notes << note;
+            }
+            return written;
+        };
         const QStringList fields{QString(),
                                  QString(),
                                  q,
                                  QString(),
                                  QString(),
                                  n,
-                                 p.identifier,
+                                 cell(p.identifier, 1),
                                  QString::asprintf("%0.1f", p.length),
                                  QString::asprintf("%0.1f", p.width),
                                  q,
-                                 p.materialName,
-                                 p.remark,
-                                 p.edgeBack,
-                                 p.edgeLeft,
-                                 p.edgeRight,
-                                 p.edgeFront};
+                                 cell(p.materialName, 4),
+                                 cell(p.remark, 3),
+                                 cell(p.edgeBack, 9),
+                                 cell(p.edgeLeft, 8),
+                                 cell(p.edgeRight, 10),
+                                 cell(p.edgeFront, 7)};
         out << n + QLatin1Char('=') + fields.join(QLatin1Char(',')) + QLatin1Char(',');
     }
     out << QString();

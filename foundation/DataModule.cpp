@@ -372,6 +372,37 @@ QString TDatenBank::FieldCaption(int position) const
     return caption;
 }
 
+QList<int> TDatenBank::FieldsInTableOrder() const
+{
+    const int count = FieldCount();
+    QList<int> order;
+    const TableSchema* schema = nullptr;
+    for (const TableSchema& s : schemas())
+        if (s.object == name_)
+            schema = &s;
+    if (DatabaseMode() && schema) {
+        // The database may order its fields otherwise: each found by name.
+        QHash<QString, int> positions;
+        for (int p = 1; p <= count; ++p)
+            positions.insert(mdtext::upper(FieldName(p)), p);
+        const QStringList columns = DatColumnNames(name_);
+        for (int c = 1; c <= columns.size(); ++c) {
+            if (columns.at(c - 1).isEmpty())
+                continue;
+            const int field = MapColumn(c, false);
+            if (field < 1 || field > int(schema->fields.size()))
+                continue;
+            const int p = positions.value(mdtext::upper(schema->fields[field - 1].first));
+            if (p > 0 && !order.contains(p))
+                order.append(p);
+        }
+    }
+    for (int p = 1; p <= count; ++p)
+        if (!order.contains(p))
+            order.append(p);
+    return order;
+}
+
 void TDatenBank::BindTable()
 {
     static const std::pair<const char*, const char*> binds[] = {

@@ -3,6 +3,7 @@
 #include "platform/LibText.h"
 #include "foundation/Grid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QFocusEvent>
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -385,13 +388,7 @@ void TRealEdit::keyPressEvent(QKeyEvent* e)
     }
     auto move = [this](bool next) {
         QWidget* w = this;
-        QTimer::singleShot(0, w, [w, next] {
-            QWidget* target = next ? w->nextInFocusChain() : w->previousInFocusChain();
-            while (target && target != w && !(target->focusPolicy() & Qt::TabFocus))
-                target = next ? target->nextInFocusChain() : target->previousInFocusChain();
-            if (target && target != w)
-                target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        });
+        QTimer::singleShot(0, w, [w, next] { MoveFocusOn(w, next); });
     };
     switch (e->key()) {
     case Qt::Key_Return:
@@ -664,4 +661,95 @@ void TDropDownCombo::showPopup()
     if (OnDropDown)
         OnDropDown();
     QComboBox::showPopup();
+}
+
+// ------------------------------------------------------------ Enter moves on
+
+void MoveFocusOn(QWidget* from, bool next)
+{
+    if (!from)
+        return;
+    QWidget* target = next ? from->nextInFocusChain() : from->previousInFocusChain();
+    // A control's own parts (the line of a combo box) are no next control.
+    while (target && target != from &&
+           (!(target->focusPolicy() & Qt::TabFocus) || !target->isVisible() || !target->isEnabled() ||
+            from->isAncestorOf(target) || target->focusProxy() == from))
+        target = next ? target->nextInFocusChain() : target->previousInFocusChain();
+    if (target && target != from)
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+namespace {
+
+// Watches the key events of the whole program for the form: a Return or
+// Enter is first delivered to the control that has the focus (remembered
+// here), and reaches the form only when that control did not take it.
+class EnterMovesFocusFilter : public QObject {
+public:
+    EnterMovesFocusFilter(QWidget* form, std::function<bool(QWidget*)> stays)
+        : QObject(form), form_(form), stays_(std::move(stays))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != form_ && !form_->isAncestorOf(widget))
+            return false;
+        if (widget != form_ || widget == QApplication::focusWidget()) {
+            if (widget != QApplication::focusWidget())
+                return false; // on its way up to the form
+            // The first delivery: to the control with the focus.
+            event_ = e;
+            target_ = widget;
+            // An editable combo box keeps Return for itself while its list is closed.
+            if (auto* combo = qobject_cast<QComboBox*>(widget); combo && !stays(widget)) {
+                MoveFocusOn(combo, true);
+                return true;
+            }
+            if (widget != form_)
+                return false;
+        }
+        if (e != event_)
+            return false;
+        event_ = nullptr;
+        // No control took the key: the form's default button does not get it.
+        QWidget* from = target_;
+        if (!from || ownsReturn(from))
+            return false;
+        if (!stays(from))
+            MoveFocusOn(from, true);
+        return true;
+    }
+
+private:
+    // Push buttons click on Return; grids and memos take it as their own.
+    // A check box is filled in as a field is: Return moves on from it.
+    bool ownsReturn(QWidget* w) const
+    {
+        for (; w && w != form_; w = w->parentWidget())
+            if (qobject_cast<QPushButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w))
+                return true;
+        return false;
+    }
+    bool stays(QWidget* w) const { return stays_ && stays_(w); }
+
+    QWidget* form_;
+    std::function<bool(QWidget*)> stays_;
+    const QEvent* event_ = nullptr;
+    QPointer<QWidget> target_;
+};
+
+} // namespace
+
+void EnterMovesFocus(QWidget* form, std::function<bool(QWidget* focused)> stays)
+{
+    if (form && qApp)
+        qApp->installEventFilter(new EnterMovesFocusFilter(form, std::move(stays)));
 }

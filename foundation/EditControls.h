@@ -206,6 +206,17 @@ public:
 
 std::shared_ptr<TmyCursor> HoldCursor(Qt::CursorShape cursor = Qt::WaitCursor);
 
+// Moves the focus from `from` to the next (or the previous) control that Tab
+// would reach; nothing when there is none.
+void MoveFocusOn(QWidget* from, bool next = true);
+// Return or Enter that no control of the form took moves the focus to the
+// next control, as Tab does, and is swallowed: a form typed through field by
+// field is not closed by its default button. A push button takes the key
+// itself (it clicks), and so do grids and memos; a check box moves on too. For the controls `stays` names
+// Return has done its own work (a search field searches): the key is
+// swallowed and the focus stays.
+void EnterMovesFocus(QWidget* form, std::function<bool(QWidget* focused)> stays = {});
+
 // Memos that show a field of a table or an order. A field may be endless (a
 // damaged table, a pasted file), and laying out such a text can take the
 // program for minutes: a memo shows at most MemoDisplayLimit characters,

@@ -917,8 +917,11 @@ QString GridModel::SelectionText() const
     if (!selection_.rows.isEmpty()) {
         QList<int> rows = selection_.rows.values();
         std::sort(rows.begin(), rows.end());
+        // The fixed columns (the row numbers of the order grids) are the
+        // grid's own, not the row's: a row copied is pasted from the first
+        // column a row is typed into, and lands in its own columns.
         for (int r : rows) {
-            for (int c = 1; c <= Cols(); ++c) {
+            for (int c = std::max(1, FixedCols() + 1); c <= Cols(); ++c) {
                 QString t = CellText(DataColAt(c), DataRowAt(r));
                 t.replace(QLatin1String("\r\n"), QStringLiteral("¶"));
                 out += t + QLatin1Char('\t');

@@ -94,6 +94,12 @@ public:
     // column it holds ("Laenge1" of the boards: "Länge"), else its own name;
     // umlauts spelt out are shown ("Staerke": "Stärke", "UebermassL").
     QString FieldCaption(int position) const;
+    // The fields (positions) in the order the text table has its columns, so
+    // that every back end shows a record's values in the same order: on a
+    // database the fields the text table's columns hold, in that order, then
+    // the fields it has no column for, in the database's order. A text table
+    // gives its own order.
+    QList<int> FieldsInTableOrder() const;
     // What a field holds, after the table's database layout (the text tables
     // carry no types; their columns are those of the database fields they
     // map to): a text, a whole number, a number, a length in millimetres

@@ -637,6 +637,18 @@ void ShowFormulaPicture()
     }
 }
 
+void ReloadShownPicture(const QString& fileName)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    if (fileName.isEmpty())
+        return;
+    if (fileName == w.BGRImageHint)
+        readShownPicture(w.BGRImageHint, w.BGRImage, w.BGRImageProblem, w.BGRDatenWriters ? &*w.BGRDatenWriters : nullptr);
+    if (fileName == w.BGRImage2Hint)
+        readShownPicture(w.BGRImage2Hint, w.BGRImage2, w.BGRImage2Problem, nullptr);
+    changed();
+}
+
 void SaveFormulaPicture()
 {
     TAssemblyWorkspace& w = AssemblyWorkspace();

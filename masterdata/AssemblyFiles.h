@@ -130,6 +130,9 @@ void ChooseValuePicture(int row);
 void ShowValuePicture(int row);
 void ShowFormulaPicture();
 void SaveFormulaPicture();
+// Reads the picture shown from `fileName` again (after its file was edited),
+// so the tab shows and the formulas' save writes what the file now holds.
+void ReloadShownPicture(const QString& fileName);
 // The button of formula column 5 and of the parts-lists grid.
 void ChooseLibraryFile(int row);
 void ChoosePartsLists(int row);

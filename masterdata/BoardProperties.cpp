@@ -187,6 +187,8 @@ TPlatten_Eigenschaften::TPlatten_Eigenschaften(QWidget* parent) : QDialog(parent
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(SpinUp, &QToolButton::clicked, this, [this] { SpinButton1UpClick(); });
     connect(SpinDown, &QToolButton::clicked, this, [this] { SpinButton1DownClick(); });
+    // Return moves from field to field; OK stores the board by its click or its own key.
+    EnterMovesFocus(this);
 }
 
 void TPlatten_Eigenschaften::FillFromBoard()

@@ -8,6 +8,7 @@
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
 #include "foundation/DataModule.h"
+#include "foundation/EditControls.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
@@ -392,6 +393,8 @@ TStammdatenForm::TStammdatenForm() : QDialog(ToolWindowParent())
     connect(ImportButton, &QPushButton::clicked, this, [this] { ImportButtonClick(); });
     connect(SearchString, &QLineEdit::textChanged, this, [this] { SearchStringChange(); });
     connect(SearchString, &QLineEdit::returnPressed, this, [this] { SpeedButton7Click(); });
+    // Return moves through the record page's fields; in the search field it searches.
+    EnterMovesFocus(this, [this](QWidget* focused) { return focused == SearchString; });
     connect(Datensatzeinfgen1, &QAction::triggered, this, [this] { SpeedButton4Click(); });
     connect(Datensatzduplizieren1, &QAction::triggered, this, [this] { Datensatzduplizieren1Click(); });
     // The menu item and Ctrl+Del ask as "-" does.
@@ -726,9 +729,19 @@ void TStammdatenForm::ApplyEditorLayout(const QString& text)
     GridModel* m = visibleModel();
     const QStringList entries = text.split(kLayoutSeparator, Qt::SkipEmptyParts);
     const int cols = database_ ? m->Cols() : bookmarkColumn_ - 1;
+    // A database grid starts from the text table's order. A layout that puts
+    // every column at its own number holds the database's order of fields,
+    // not one the worker chose: its widths are taken, its places are not.
+    bool ownPlaces = true;
+    if (database_) {
+        orderDatabaseColumns();
+        for (int c = 1; c <= cols && c <= entries.size() && ownPlaces; ++c)
+            ownPlaces = ParseInt(entries.at(c - 1).section(QLatin1Char('|'), 0, 0), 0) == c;
+    }
+    const bool keepPlaces = database_ && ownPlaces;
     for (int c = 1; c <= cols && c <= entries.size(); ++c) {
         const QStringList f = entries.at(c - 1).split(QLatin1Char('|'));
-        const int pos = ParseInt(f.value(0), 0);
+        const int pos = keepPlaces ? 0 : ParseInt(f.value(0), 0);
         int width = ParseInt(f.value(1), 0);
         if (database_ && width > 500)
             width = 200;
@@ -1534,6 +1547,16 @@ void TStammdatenForm::deleteFileSelection()
 
 QString TStammdatenForm::DatabaseColumnField(int col) const { return dbFields_.value(col - 1); }
 
+void TStammdatenForm::orderDatabaseColumns()
+{
+    // The columns stand as a text table has them: a record's values in the
+    // same order on every back end; fields no text table holds come after.
+    const QList<int> order = table_->FieldsInTableOrder();
+    for (int i = 0; i < order.size(); ++i)
+        if (const int col = order.at(i); col >= 1 && col <= DbModel->Cols() && DbModel->DisplayColOf(col) != i + 1)
+            DbModel->MoveColumn(DbModel->DisplayColOf(col), i + 1);
+}
+
 void TStammdatenForm::fillDatabaseRow(int row)
 {
     if (row < 1 || row > DbModel->Rows())
@@ -1590,6 +1613,7 @@ void TStammdatenForm::FillDatabaseGrid()
                                        dbFields_.at(c - 1) == QLatin1String("GFlaeche"));
         DbModel->ColumnChanged(c);
     }
+    orderDatabaseColumns();
     dbBookmarks_.clear();
     if (table_->First() && recordCount(table_) > 0) {
         do {

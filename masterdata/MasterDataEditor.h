@@ -231,6 +231,7 @@ private:
     void releaseTable();
     void tableDestroyed();
     void writeRowFromRecord(int row);
+    void orderDatabaseColumns();
     void fillDatabaseRow(int row);
     void deleteFileSelection();
     void locateRemnantByMaterial(const QString& key);

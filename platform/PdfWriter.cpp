@@ -9,6 +9,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMap>
 #include <QPainter>
@@ -72,6 +74,44 @@ QString StandardFontName(const QString& name)
     if (StandardFontWidths(name.toLatin1().constData()))
         return name;
     return "Courier";
+}
+
+QFont StandardFontLayoutFont(const QString& baseFont)
+{
+    struct Twin {
+        const char* prefix;
+        const char* family;
+        const char* file;
+        const char* alias;   // what the font configuration gives the same widths for
+    };
+    static const Twin twins[] = {
+        {"Times", "Liberation Serif", "LiberationSerif", "Times"},
+        {"Courier", "Liberation Mono", "LiberationMono", "Courier"},
+        {"Helvetica", "Liberation Sans", "LiberationSans", "Helvetica"},
+    };
+    const QString base = StandardFontName(baseFont);
+    const Twin* twin = &twins[2];
+    for (const Twin& t : twins)
+        if (base.startsWith(QLatin1String(t.prefix)))
+            twin = &t;
+    // The faces are added to the application's fonts once, from their files.
+    static bool added = false;
+    if (!added && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        added = true;
+        for (const Twin& t : twins)
+            for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
+                QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/liberation/")
+                                                  + QLatin1String(t.file) + QLatin1Char('-') + QLatin1String(style)
+                                                  + QStringLiteral(".ttf"));
+    }
+    QFont font;
+    font.setFamilies({QLatin1String(twin->family), QLatin1String(twin->alias)});
+    font.setBold(base.contains(QLatin1String("Bold")));
+    font.setItalic(base.contains(QLatin1String("Italic")) || base.contains(QLatin1String("Oblique")));
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::PreferOutline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
 }
 
 namespace {

@@ -36,6 +36,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -59,6 +60,17 @@ QString& UnicodeFontFile();
 // "Helvetica-Bold"; "Script" gives "Times-Italic"); standard names pass
 // unchanged; an unknown name gives "Courier".
 QString StandardFontName(const QString& name);
+
+// The font a text is laid out with (by Qt's text layout, which places its
+// letters) when the PDF sets it in the standard font `baseFont` ("Helvetica",
+// "Times-BoldItalic", "Courier-Oblique", ...): a face whose glyph widths are
+// that font's (Liberation Sans for Helvetica, Liberation Serif for Times,
+// Liberation Mono for Courier: Debian's fonts-liberation, read from their
+// files so that no font setting of the machine chooses another), in the
+// style the name gives, without kerning (the PDF sets no kerning). A
+// Symbol or ZapfDingbats name is laid out as Helvetica. The size is the
+// caller's to set.
+QFont StandardFontLayoutFont(const QString& baseFont);
 
 enum class PdfPageLayout { SinglePage, OneColumn, TwoColumnLeft, TwoColumnRight };
 enum class PdfPageMode { UseNone, UseOutlines, UseThumbs, FullScreen };

@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -87,6 +88,30 @@ QString lpDriver(const QString& printer)
     return blank < 0 ? value : value.left(blank);
 }
 
+int lpResolution(const QString& printer)
+{
+    if (printer.isEmpty())
+        return 0;
+    // "Resolution/Output Resolution: 150dpi *203dpi 300dpi": the starred
+    // value is the one in use.
+    const CapturedRun r = runAndCapture(QStringLiteral("lpoptions"), {QStringLiteral("-p"), printer, QStringLiteral("-l")},
+                                        askTimeoutMs, plainLocale);
+    if (!r.finished || r.exitCode != 0)
+        return 0;
+    for (const QString& line : r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        const QString key = line.left(colon).section(QLatin1Char('/'), 0, 0).trimmed();
+        if (colon < 0 || key.compare(QLatin1String("Resolution"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringList values = line.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& v : values)
+            if (v.startsWith(QLatin1Char('*')))
+                return ResolutionOfOption(v);
+        return values.size() == 1 ? ResolutionOfOption(values[0]) : 0;
+    }
+    return 0;
+}
+
 PrintOutcome lpPrint(const QString& path, const PrintJob& job, QString* error)
 {
     const CapturedRun r = runAndCapture(printProgram(), printArguments(path, job), printTimeoutMs);
@@ -125,6 +150,7 @@ PrintSystem LpPrintSystem()
     s.DefaultPrinter = lpDefault;
     s.Driver = lpDriver;
     s.Device = lpDevice;
+    s.Resolution = lpResolution;
     s.Print = lpPrint;
     return s;
 }
@@ -145,6 +171,19 @@ QString DefaultPrinterName() { return active().DefaultPrinter ? active().Default
 QString PrinterDriver(const QString& printer) { return active().Driver ? active().Driver(printer) : QString(); }
 
 QString PrinterDevice(const QString& printer) { return active().Device ? active().Device(printer) : QString(); }
+
+int PrinterResolution(const QString& printer)
+{
+    return active().Resolution && !printer.isEmpty() ? active().Resolution(printer) : 0;
+}
+
+int ResolutionOfOption(const QString& value)
+{
+    static const QRegularExpression form(QStringLiteral("^\\*?(\\d{2,5})(?:x\\d{2,5})?(?:dpi)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(value.trimmed());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
 
 CapturedRun runAndCapture(const QString& program, const QStringList& arguments, int timeoutMs,
                           const QStringList& environment)

@@ -41,6 +41,9 @@ struct PrintSystem {
     // Make and model, and the device address of a printer; "" when unknown.
     std::function<QString(const QString& printer)> Driver;
     std::function<QString(const QString& printer)> Device;
+    // The dots per inch a printer prints across the paper at (its current
+    // resolution); 0 when the print system does not say.
+    std::function<int(const QString& printer)> Resolution;
     // Hands the file (absolute path) to the print system. When it was not
     // taken, error holds the print system's own message.
     std::function<PrintOutcome(const QString& path, const PrintJob& job, QString* error)> Print;
@@ -58,6 +61,11 @@ bool IsInstalledPrinter(const QString& name);
 QString DefaultPrinterName();
 QString PrinterDriver(const QString& printer);
 QString PrinterDevice(const QString& printer);
+// The resolution across the paper in dots per inch; 0 when not known.
+int PrinterResolution(const QString& printer);
+// The dots per inch across the paper in an option value of the print
+// system ("203dpi", "*300x600dpi", "600"); 0 for anything else.
+int ResolutionOfOption(const QString& value);
 
 // Prints a file through the print system in place. False (and a German
 // reason in error) when the file is missing, the number of copies is below

@@ -16,6 +16,7 @@
 #include "workspace/OrderReading.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace orderreading;
 
@@ -76,6 +77,37 @@ double overheadOf(int category)
     if (category >= 7 && category <= 9)
         return s.overheadArticlesEdges;
     return 0;
+}
+
+// A money text with `places` decimals: the locale's text of the whole cents
+// (its currency decimals), the further digits after its last digit.
+QString moneyTextWithPlaces(double value, int places)
+{
+    const int cents = std::max(CurrentNumberFormat().CurrencyDecimals, 0);
+    if (places <= cents)
+        return MoneyText(RoundDecimals(value, cents));
+    qint64 scale = 1;
+    for (int i = cents; i < places; ++i)
+        scale *= 10;
+    const qint64 units = qint64(RoundHalfAway(std::abs(value) * std::pow(10.0, places)));
+    const double whole = double(units / scale) / std::pow(10.0, cents) * (value < 0 ? -1 : 1);
+    QString text = MoneyText(whole, true);
+    qsizetype last = text.size() - 1;
+    while (last >= 0 && !text[last].isDigit())
+        --last;
+    return text.insert(last + 1, QString::number(units % scale).rightJustified(places - cents, QLatin1Char('0')));
+}
+
+// The unit price of a line whose amount is given (an average over what
+// makes it up): with the fewest decimals, two at least, for which the
+// printed quantity times the printed price gives the amount to the cent.
+QString givenAmountPriceText(double quantity, double amount)
+{
+    const double exact = amount / quantity;
+    int places = 2;
+    while (places < 9 && RoundTo2(quantity * RoundDecimals(exact, places)) != amount)
+        ++places;
+    return moneyTextWithPlaces(RoundDecimals(exact, places), places);
 }
 
 QString quantityText(double quantity, int decimals, const QString& unit)
@@ -141,6 +173,7 @@ void addPriceLine(int category, const QString& text, const QString& percentText,
     d.VolumeText = cleanVolume(volumeText);
     quantity = RoundTo2(quantity);
     d.QuantityText = quantityText(quantity, decimals, unit);
+    const bool amountGiven = amount != 0;
     if (unitPrice != 0 && amount == 0 && unit != QLatin1String("Std") && !noOverhead)
         unitPrice = currency(unitPrice + unitPrice * overheadOf(category) / 100);
     unitPrice = RoundTo2(unitPrice);
@@ -148,6 +181,10 @@ void addPriceLine(int category, const QString& text, const QString& percentText,
     if (amount == 0 && !percentUnit)
         amount = quantity * unitPrice;
     amount = RoundTo2(amount);
+    // A price shown beside a given amount is the one the printed quantity
+    // gives it by.
+    if (amountGiven && unitPrice != 0 && quantity != 0 && amount != 0 && !percentUnit)
+        d.UnitPriceText = givenAmountPriceText(quantity, amount);
     d.TotalText = MoneyText(amount);
     if (bracketed) {
         d.TotalText = QLatin1Char('[') + MoneyText(amount) + QStringLiteral("]   ");
@@ -444,7 +481,9 @@ void addMaterialCostLines(const QString& kind, const QString& material, int entr
             addPriceLine(6, QStringLiteral("Volumen des Stangen-Materials"), QString(), QString(),
                          parts * volume / 100 / ld, QStringLiteral("m³"), 0, 0, 4, false, false);
     }
-    addPriceLine(4, material + marker, QString(), QString(), parts, unit, amount / parts, amount, 3, false, false);
+    // The average price over the parts as printed, to the cent.
+    const double shownParts = RoundTo2(parts) != 0 ? RoundTo2(parts) : parts;
+    addPriceLine(4, material + marker, QString(), QString(), parts, unit, amount / shownParts, amount, 3, false, false);
     if (PriceListOnly())
         return;
     const Measures mp = measures(parts);
@@ -627,8 +666,9 @@ void addSealingLines(const CalculationSettings& cs)
         const QString material = t.GetText(2, r);
         const double quantity = Number(t.GetText(7, r)) - Number(t.GetText(11, r));
         const double price = FieldNumberOf(Platten, material, 67);
+        // The amount of the metres and price as printed.
         addPriceLine(12, QStringLiteral("Versiegeln ") + material, QString(), QString(), quantity,
-                     QStringLiteral("m"), price, RoundTo2(quantity * price), 2, false, false);
+                     QStringLiteral("m"), price, 0, 2, false, false);
     }
 }
 

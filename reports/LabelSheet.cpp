@@ -216,6 +216,13 @@ double& barcodeRatio()
     return ratio;
 }
 
+// The printer resolution the barcodes of the sheet being made are drawn for.
+int& labelSheetDpi()
+{
+    static int dpi = kLabelFallbackDpi;
+    return dpi;
+}
+
 } // namespace
 
 // --------------------------------------------------------------- keys
@@ -706,23 +713,18 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
     const int index = int(type);
     if (index < 3 || index > 6)
         text.replace(QLatin1Char(' '), QLatin1Char('0'));
-    // The symbol is drawn four pixels to a module, so that the bars stay
-    // sharp, one module to a layout unit. A symbol wider than its label is
-    // drawn with narrower modules; below the narrowest module a scanner still
-    // reads on paper it is left out.
-    constexpr int scale = 4;
-    platform::BarcodeSpec symbol;
-    symbol.type = type;
-    symbol.text = text;
-    symbol.moduleWidth = scale;
-    symbol.ratio = barcodeRatio();
-    symbol.height = height * scale;
+    // The bars are whole dots of the printer the labels go to, the picture
+    // one pixel a dot: every bar prints as wide as drawn. The narrow bar is
+    // the fewest dots a scanner reads on paper; a symbol that is wider than
+    // its label then is left out.
+    const int dpi = labelSheetDpi();
+    const double dot = 144.0 / dpi;
     // Room up to the label's right edge, and never beyond the page's.
     int room = labelPage().LabelWidth - n[0];
     if (room > 0 && labelPage().Page)
         room = std::min(room, labelPage().Page->Width() - left);
-    const double module = LabelBarcodeModule(type, text, symbol.ratio, room);
-    if (module <= 0) {
+    const int narrow = LabelBarcodeDots(type, text, barcodeRatio(), room, dpi);
+    if (narrow <= 0) {
         // Said once for the sheet, with the first of them.
         image->SetBounds(left, top, 0, 0);
         TooWideBarcodes& wide = tooWideBarcodes();
@@ -730,7 +732,15 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
             wide.First = QStringLiteral("\"%1\" (%2)").arg(text, platform::BarcodeTypeName(type));
         return;
     }
-    symbol.height = height * scale / module;
+    platform::BarcodeSpec symbol;
+    symbol.type = type;
+    symbol.text = text;
+    symbol.moduleWidth = narrow;
+    symbol.ratio = barcodeRatio() >= 1.5 ? double(WideBarcodeDots(narrow, barcodeRatio())) / narrow : barcodeRatio();
+    // One row of dots, stretched to the barcode's height: a renderer draws
+    // a picture enlarged that much dot for dot, where one at its own size
+    // may be smoothed and its bars blurred.
+    symbol.height = 1;
     QString error;
     const QImage picture = platform::RenderBarcode(symbol, &error);
     if (picture.isNull()) {
@@ -741,27 +751,48 @@ void BuildLabelBarcode(const QString& key, const TLabelContext& label)
         return;
     }
     image->SetPicture(picture);
-    image->SetBounds(left, top, int(std::ceil(picture.width() * module / scale)), height);
+    image->DotPitch = dot;
+    image->SetBounds(left, top, int(std::ceil(picture.width() * dot)), height);
 }
 
-double LabelBarcodeModule(platform::BarcodeType type, const QString& text, double ratio, int room)
+int LabelPrinterDpi(const QString& letter)
 {
+    const QString printer = LabelPrinterName();
+    if (letter != QLatin1String("D") || printer == QLatin1String("Monitor"))
+        return kLabelFallbackDpi;
+    // Labels written to a file as printer 1 print on the current printer.
+    const int dpi = platform::PrinterResolution(
+        printer == QLatin1String("Ausgabe in Datei") ? platform::EffectivePrinter() : printer);
+    return dpi >= 72 && dpi <= 4800 ? dpi : kLabelFallbackDpi;
+}
+
+int NarrowestBarcodeDots(int dpi)
+{
+    return std::max(2, int(std::ceil(kNarrowestBarcodeMm * dpi / 25.4 - 1e-6)));
+}
+
+int WideBarcodeDots(int narrow, double ratio)
+{
+    return std::max(narrow + 1, int(RoundHalfAway(narrow * ratio)));
+}
+
+int LabelBarcodeDots(platform::BarcodeType type, const QString& text, double ratio, int room, int dpi)
+{
+    if (dpi <= 0)
+        dpi = kLabelFallbackDpi;
+    const int narrow = NarrowestBarcodeDots(dpi);
     platform::Barcode symbol;
     platform::BarcodeSpec request;
     request.type = type;
     request.text = text;
-    request.moduleWidth = 1;
-    request.ratio = ratio;
+    request.moduleWidth = narrow;
+    request.ratio = ratio >= 1.5 ? double(WideBarcodeDots(narrow, ratio)) / narrow : ratio;
     request.height = 30;
     // A text the type cannot carry is reported when it is drawn.
     if (room <= 0 || !symbol.encode(request))
-        return 1;
+        return narrow;
     // The symbol and the quiet zone a scanner needs after it.
-    const double modules = symbol.size().width() + kBarcodeQuietModules;
-    if (modules <= room)
-        return 1;
-    const double module = room / modules;
-    return module >= kNarrowestBarcodeModule ? module : 0;
+    return (symbol.size().width() + kBarcodeQuietModules * narrow) * 144.0 / dpi <= room ? narrow : 0;
 }
 
 void PlaceLabelPicture(const QString& key, const TLabelContext& label)
@@ -865,6 +896,7 @@ void PrintLabels(const QString& letter, const QString& documentName)
         item->Frame.FrameWidth = LabelSheetTestMode() ? 2 : 0;
     }
     resetImages();
+    labelSheetDpi() = LabelPrinterDpi(letter);
     barcodeFailures().clear();
     pictureRefusals().clear();
     tooWideBarcodes() = {};

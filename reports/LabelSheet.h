@@ -115,14 +115,28 @@ QString LabelBarcodeText(const TLabelContext& label);
 void BuildLabelBarcode(const QString& key, const TLabelContext& label);
 // A scanner needs ten modules of blank paper after the last bar.
 constexpr int kBarcodeQuietModules = 10;
-// The narrowest module (layout units) printed for a label barcode: two dots
-// of a 300 dpi printer, the least a scanner reads reliably on paper.
-constexpr double kNarrowestBarcodeModule = 2 * 144.0 / 300;
-// The module width (layout units) of a label barcode with room units from
-// its left end to the label's right edge: 1 when it fits (or the room is not
-// known), narrower when that makes it fit, 0 when it does not fit at the
-// narrowest module.
-double LabelBarcodeModule(platform::BarcodeType type, const QString& text, double ratio, int room);
+// The resolution label barcodes are drawn for where the print system does
+// not tell the printer's: a 203 dpi label printer, the coarsest in use, on
+// which the narrowest bar is two dots, 0.25 mm.
+constexpr int kLabelFallbackDpi = 203;
+// The narrowest bar a scanner reads reliably on paper: 0.169 mm, two dots
+// of a 300 dpi printer.
+constexpr double kNarrowestBarcodeMm = 2 * 25.4 / 300;
+// The dots per inch of the printer the labels of a print with `letter` go
+// to ("D" to a printer that the print system tells it of), else
+// kLabelFallbackDpi.
+int LabelPrinterDpi(const QString& letter);
+// The narrowest bar on a printer of `dpi` dots per inch, in whole dots: two
+// at least and never below kNarrowestBarcodeMm.
+int NarrowestBarcodeDots(int dpi);
+// A wide bar in whole dots for a narrow one of `narrow` dots and the
+// wide-to-narrow ratio: the ratio's width rounded, wider than the narrow bar.
+int WideBarcodeDots(int narrow, double ratio);
+// The narrow bar (whole dots of a printer of `dpi` dots per inch) of a label
+// barcode with room layout units from its left end to the label's right
+// edge, its quiet zone included: the narrowest when it fits there or the
+// room is not known, 0 when it does not fit.
+int LabelBarcodeDots(platform::BarcodeType type, const QString& text, double ratio, int room, int dpi);
 void PlaceLabelPicture(const QString& key, const TLabelContext& label);
 void PlaceEdgePictogram(const QString& key, const TLabelContext& label);
 // "V", "L", "H", "R" or "-" for the edges front, left, back, right of a row.

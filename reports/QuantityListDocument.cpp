@@ -416,8 +416,8 @@ void PrintQuantityListDocument(const QString& letter, int code, bool requirement
     // Merge parts keep the letter names the merge expects.
     const bool ownName = !PrintOutputSettings().Merge;
     if (doc.PlanningSummary) {
-        const QString files = CreatedCpoutFiles();
-        QString info = files.mid(files.lastIndexOf(QLatin1Char('\\')) + 1);
+        // The file names alone: the list holds the folder as the export wrote it.
+        QString info = FileNameOnly(CreatedCpoutFiles());
         const QString colour = Order().Notiz1.RowCount() > 1 ? Order().Notiz1.Cell(1, 1) : QString();
         if (!colour.isEmpty())
             info += crlf + TranslatePrintText(QStringLiteral("Farbe")) + QLatin1Char('=') + colour;

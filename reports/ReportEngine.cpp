@@ -255,6 +255,12 @@ void TPRCanvas::TextOut(int x, int y, const QString& text)
         PdfCanvas->TextOut(x, PageHeight() - y - 0.85 * PdfCanvas->FontSize(), text);
 }
 
+void TPRCanvas::TextOutAt(double x, double y, const QString& text)
+{
+    if (PdfCanvas)
+        PdfCanvas->TextOut(x, PageHeight() - y - 0.85 * PdfCanvas->FontSize(), text);
+}
+
 void TPRCanvas::TextRect(const TRect& rect, const QString& text)
 {
     if (!PdfCanvas)

@@ -219,6 +219,8 @@ public:
     void SetFont(const QString& name, double size);
     // Baseline 0.85 x font size below y (layout units, y downwards).
     void TextOut(int x, int y, const QString& text);
+    // The same at a place between whole layout units.
+    void TextOutAt(double x, double y, const QString& text);
     // One line of text into a rectangle (layout units, y downwards), clipped.
     void TextRect(const TRect& rect, const QString& text);
 };
@@ -570,6 +572,11 @@ public:
     void LoadPicture(const QString& fileName);
     bool SharedImage = true;
     TStretchMode Stretch = smStretchProportional;
+    // Above 0: the picture is drawn one pixel to a printer dot of this
+    // width (layout units), its pixels on the page's grid of such dots
+    // (the picture's edges an eighth of a dot inside them), as high as the
+    // item: a barcode whose bars are whole dots.
+    double DotPitch = 0;
     std::function<void(TPRImage*)> BeforePrint;
     void Print(TPRCanvas& canvas, TRect rect) override;
 

@@ -523,6 +523,14 @@ void TPRImage::Print(TPRCanvas& canvas, TRect rect)
     const int H = canvas.PageHeight();
     const int pw = pictureWidth();
     const int ph = pictureHeight();
+    if (DotPitch > 0) {
+        // An eighth of a dot in from either side: the numbers of the file
+        // round a hair either way, and a renderer that takes the dots a
+        // picture touches would take one more; each dot's centre stays in.
+        pdf->DrawImage(name, std::round(rect.Left / DotPitch) * DotPitch + DotPitch / 8, H - rect.Top - Height(),
+                       pw * DotPitch - DotPitch / 4, Height());
+        return;
+    }
     if (Stretch == smNone) {
         pdf->GSave();
         pdf->Rectangle(rect.Left, H - rect.Top - Height(), Width(), Height());

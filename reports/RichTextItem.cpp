@@ -3,6 +3,7 @@
 #include "reports/RichTextItem.h"
 
 #include "platform/LibText.h"
+#include "platform/PdfWriter.h"
 #include "platform/RichText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -15,6 +16,7 @@
 #include <QTextLayout>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,6 +29,8 @@ double scale = 1.5;
 constexpr int Oversample = 8;
 // A text is made no smaller than this share of its type to stay in its box.
 constexpr double MinimumFit = 0.4;
+// The face a character format names, kept while it is laid out in another.
+constexpr int NamedFaceProperty = QTextFormat::UserProperty + 0x4f46;
 
 int mainFormDpi()
 {
@@ -64,6 +68,29 @@ QColor fromTColor(TColor c)
 }
 
 } // namespace
+
+int RichFontIndex(const QString& face)
+{
+    static const QStringList named = {"Courier New", "Arial", "Times New Roman", "Script BT"};
+    if (const qsizetype at = named.indexOf(face); at >= 0)
+        return int(at);
+    const QString f = face.toLower();
+    auto any = [&f](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(), [&f](const char* w) { return f.contains(QLatin1String(w)); });
+    };
+    if (any({"mono", "courier", "fixed", "console", "typewriter", "terminal"}))
+        return fnFixedWidth;
+    if (any({"script", "cursive", "brush", "chancery"}))
+        return fnScript;
+    if (any({"sans", "arial", "helvetica", "verdana", "tahoma", "calibri", "segoe", "ms shell dlg", "trebuchet",
+             "lucida grande", "frutiger", "univers", "futura", "gill", "candara", "corbel", "system-ui", "ubuntu",
+             "cantarell", "roboto"}))
+        return fnArial;
+    if (any({"serif", "times", "roman", "georgia", "garamond", "cambria", "palatino", "bookman", "baskerville",
+             "bodoni", "century", "constantia"}))
+        return fnTimesRoman;
+    return fnFixedWidth;
+}
 
 double RichTextScale()
 {
@@ -116,6 +143,71 @@ void TRichEditUtil::LoadRtf(const QString& rtf, const QFont& defaultFont)
         c.setPosition(b.position());
         c.setBlockFormat(bf);
     }
+    useLayoutFaces();
+}
+
+namespace {
+
+// The face a character format names, its own or the document's.
+QString faceOf(const QTextCharFormat& format, const QFont& documentFont)
+{
+    const QFont font = format.font().resolve(documentFont);
+    const QString face = font.families().value(0);
+    return face.isEmpty() ? font.family() : face;
+}
+
+// The format laid out in the face whose widths are those of the PDF font
+// the face prints in, the face it names kept beside.
+QTextCharFormat withLayoutFace(QTextCharFormat format, const QFont& documentFont)
+{
+    if (format.hasProperty(NamedFaceProperty))
+        return format;
+    const QFont font = format.font().resolve(documentFont);
+    const QString face = faceOf(format, documentFont);
+    const QFont layout = platform::StandardFontLayoutFont(
+        platform::StandardFontName(PdfBaseFontName(TPRFontName(RichFontIndex(face)), font.bold(), font.italic())));
+    format.setFontFamilies(layout.families());
+    format.setFontWeight(layout.bold() ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(layout.italic());
+    format.setFontKerning(false);
+    format.setFontStyleStrategy(layout.styleStrategy());
+    format.setFontHintingPreference(layout.hintingPreference());
+    format.setProperty(NamedFaceProperty, face);
+    return format;
+}
+
+} // namespace
+
+void TRichEditUtil::useLayoutFaces()
+{
+    const QFont documentFont = doc_->defaultFont();
+    struct Piece {
+        int position, length;
+        QTextCharFormat format;
+    };
+    QList<Piece> pieces;
+    QList<std::pair<int, QTextCharFormat>> blocks;
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        blocks.append({b.position(), withLayoutFace(b.charFormat(), documentFont)});
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            pieces.append({f.position(), f.length(), withLayoutFace(f.charFormat(), documentFont)});
+        }
+    }
+    QTextCursor c(doc_.get());
+    for (const auto& [position, format] : blocks) {
+        c.setPosition(position);
+        c.setBlockCharFormat(format);
+    }
+    for (const Piece& p : pieces) {
+        c.setPosition(p.position);
+        c.setPosition(p.position + p.length, QTextCursor::KeepAnchor);
+        c.setCharFormat(p.format);
+    }
+    // An empty text takes its height from the document's font.
+    QFont layout = withLayoutFace(QTextCharFormat(), documentFont).font();
+    layout.setPointSizeF(documentFont.pointSizeF() > 0 ? documentFont.pointSizeF() : 10);
+    doc_->setDefaultFont(layout);
 }
 
 void TRichEditUtil::SetWidth(int pixels)
@@ -137,6 +229,12 @@ int TRichEditUtil::CharAt(int i) const
 
 QPoint TRichEditUtil::PosFromChar(int i) const
 {
+    const QPointF p = exactPlace(i);
+    return {int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5))};
+}
+
+QPointF TRichEditUtil::exactPlace(int i) const
+{
     i = std::clamp(i, 0, std::max(0, doc_->characterCount() - 1));
     if (walking_ && size_t(i) < placeKnown_.size()) {
         if (!placeKnown_[size_t(i)]) {
@@ -148,7 +246,7 @@ QPoint TRichEditUtil::PosFromChar(int i) const
     return placeOf(i);
 }
 
-QPoint TRichEditUtil::placeOf(int i) const
+QPointF TRichEditUtil::placeOf(int i) const
 {
     const QTextBlock block = doc_->findBlock(i);
     if (!block.isValid())
@@ -160,11 +258,10 @@ QPoint TRichEditUtil::placeOf(int i) const
     if (!line.isValid() && layout->lineCount() > 0)
         line = layout->lineAt(layout->lineCount() - 1);
     if (!line.isValid())
-        return {int(std::lround(layout->position().x() / Oversample)),
-                int(std::lround(layout->position().y() / Oversample))};
-    const double x = (layout->position().x() + line.cursorToX(rel)) / Oversample;
-    const double y = (layout->position().y() + line.y()) / Oversample;
-    return {int(std::floor(x + 0.5)), int(std::floor(y + 0.5))};
+        return {double(std::lround(layout->position().x() / Oversample)),
+                double(std::lround(layout->position().y() / Oversample))};
+    return {(layout->position().x() + line.cursorToX(rel)) / Oversample,
+            (layout->position().y() + line.y()) / Oversample};
 }
 
 QTextCharFormat TRichEditUtil::formatAtCaret() const
@@ -206,7 +303,8 @@ void TRichEditUtil::checkCharFormat(const AttributeCallback& attribute)
     if (!walkFormatKnown_ || cf != walkFormat_) {
         const QFont font = cf.font().resolve(doc_->defaultFont());
         CharAttributes& a = walkAttributes_;
-        a.face = font.families().value(0);
+        // The face as the text names it, not the one it is laid out in.
+        a.face = cf.hasProperty(NamedFaceProperty) ? cf.stringProperty(NamedFaceProperty) : font.families().value(0);
         if (a.face.isEmpty())
             a.face = font.family();
         double points = font.pointSizeF();
@@ -275,7 +373,7 @@ void TRichEditUtil::WalkRichText(int from, int to, const AttributeCallback& attr
     paraValid_ = false;
     inTable_ = false;
     const size_t characters = size_t(std::max(0, doc_->characterCount()));
-    places_.assign(characters, QPoint());
+    places_.assign(characters, QPointF());
     placeKnown_.assign(characters, false);
     walking_ = true;
     walkFormatKnown_ = false;
@@ -306,6 +404,7 @@ void TRichEditUtil::WalkRichText(int from, int to, const AttributeCallback& attr
         }
         checkCharFormat(attribute);
         remember(pos);
+        ExactX = exactPlace(i).x();
         if (ch == QChar::ObjectReplacementCharacter) {
             QTextCursor c(doc_.get());
             c.setPosition(i + 1);
@@ -511,6 +610,7 @@ void TPRRicheditText::Print(TPRCanvas& canvas, TRect rect)
         return;
     canvas_ = &canvas;
     fit_ = 1;
+    wordOpen_ = false;
     fontFace_.clear();
     fontSize_ = FontSizeUnits();
     bold_ = italic_ = underline_ = false;
@@ -560,8 +660,9 @@ void TPRRicheditText::SetRichAttribute(const QString& name, const QVariant& valu
 
 void TPRRicheditText::selectRichFont()
 {
-    static const QStringList known = {"Courier New", "Arial", "Times New Roman", "Script BT"};
-    const int index = std::max(0, int(known.indexOf(fontFace_)));
+    const int index = RichFontIndex(fontFace_);
+    // Another font starts a piece of its own where the layout puts it.
+    wordOpen_ = false;
     if (canvas_)
         canvas_->SetFont(PdfBaseFontName(TPRFontName(index), bold_, italic_), fontSize_);
 }
@@ -570,19 +671,28 @@ void TPRRicheditText::PrintRichChar(int ch)
 {
     if (!canvas_ || !util_ || ch < 30)
         return;
-    if (ch == TRichEditUtil::TableRowCode) {
-        drawTableRow(util_->GetTableRow());
+    if (ch == TRichEditUtil::TableRowCode || ch == TRichEditUtil::ObjectCode) {
+        wordOpen_ = false;
+        if (ch == TRichEditUtil::TableRowCode)
+            drawTableRow(util_->GetTableRow());
+        else
+            printRichPicture();
         return;
     }
-    if (ch == TRichEditUtil::ObjectCode) {
-        printRichPicture();
-        return;
-    }
-    const int x = int(RoundHalfAway(util_->X * printScale() + inner_.Left));
+    // A word starts where the layout puts it (its face has the widths of
+    // the PDF font it prints in); each further letter of it follows the one
+    // before by that one's width in the PDF font, as the font sets them.
     const int y = int(RoundHalfAway((util_->TextTop - offset_) * printScale() + inner_.Top));
+    const QString letter = QChar(char16_t(ch));
+    const bool blank = QChar(char16_t(ch)).isSpace();
+    const double x = wordOpen_ && y == wordTop_ && !blank ? wordEnd_ : util_->ExactX * printScale() + inner_.Left;
     if (util_->Underlined())
-        canvas_->TextOut(x, y, "__");
-    canvas_->TextOut(x, y, QString(QChar(char16_t(ch))));
+        canvas_->TextOutAt(x, y, "__");
+    canvas_->TextOutAt(x, y, letter);
+    wordOpen_ = !blank && canvas_->PdfCanvas;
+    wordTop_ = y;
+    if (wordOpen_)
+        wordEnd_ = x + canvas_->PdfCanvas->TextWidth(letter);
 }
 
 void TPRRicheditText::drawRichLine(double x1, double y1, double x2, double y2)

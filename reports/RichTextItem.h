@@ -41,6 +41,15 @@ double RichTextScale();
 // Pixels per inch of the main window for the rich texts; 0 takes the screen's.
 void SetRichTextDpi(int dpi);
 
+// The font of the report items (TPRFontName: 0 fixed width, 1 Arial, 2 Times,
+// 3 Script) a rich text's face prints in: "Courier New", "Arial", "Times New
+// Roman" and "Script BT" as named; other faces by their kind as their name
+// tells it: a sans-serif face ("Sans Serif", "MS Sans Serif", "Helvetica",
+// "Verdana", "DejaVu Sans", ...) as Arial, a serif face as Times, a
+// fixed-width one as fixed width, a script face as Script; any other in the
+// fixed-width font.
+int RichFontIndex(const QString& face);
+
 // The walk over a hidden rich text.
 class TRichEditUtil {
 public:
@@ -83,8 +92,10 @@ public:
     void TrimEnd();
 
     // For the current character: its x, the bottom of its line and the top of
-    // its text (pixels), and the current line height.
+    // its text (pixels), and the current line height; its x as the layout
+    // has it, between whole pixels.
     int X = 0;
+    double ExactX = 0;
     int LineBottom = 0;
     int TextTop = 0;
     int CurrentLineHeight = 0;
@@ -101,7 +112,10 @@ private:
     void checkParaFormat();
     void remember(QPoint pos);
     QTextCharFormat formatAtCaret() const;
-    QPoint placeOf(int i) const;
+    QPointF placeOf(int i) const;
+    QPointF exactPlace(int i) const;
+    // The text laid out in the faces its PDF fonts have the widths of.
+    void useLayoutFaces();
 
     std::unique_ptr<QImage> device_;
     std::unique_ptr<QTextDocument> doc_;
@@ -127,7 +141,7 @@ private:
     // character's place is worked out once (the walk and the line height
     // both ask for it).
     bool walking_ = false;
-    mutable std::vector<QPoint> places_;
+    mutable std::vector<QPointF> places_;
     mutable std::vector<bool> placeKnown_;
     // The piece of one format the walk found last: its characters and format.
     mutable std::pair<int, int> piece_{-1, -1};
@@ -182,4 +196,8 @@ private:
     TRect inner_;
     int offset_ = 0;
     double fit_ = 1;
+    // The word being printed: where its next letter goes, on which line.
+    bool wordOpen_ = false;
+    double wordEnd_ = 0;
+    int wordTop_ = 0;
 };

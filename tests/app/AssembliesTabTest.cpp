@@ -1,6 +1,8 @@
 // The assemblies tab of the main window: flags, pick lists and buttons.
 
 #include "app/AssembliesTab.h"
+#include "app/HelpAndPrograms.h"
+#include "app/MainCommands.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "foundation/LookupList.h"
@@ -10,6 +12,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +190,42 @@ TEST_F(AssembliesTabTest, PartsListsPickedAndExpandedByTheButton)
     ASSERT_TRUE(OrderHooks().ClearAssemblyList);
     OrderHooks().ClearAssemblyList();
     EXPECT_EQ(w.StuecklistenGrid.Rows(), 0);
+}
+
+TEST_F(AssembliesTabTest, ADrawingEditedByItsDoubleClickIsShownAndSavedAsTheEditorLeftIt)
+{
+    TAssemblyWorkspace& w = AssemblyWorkspace();
+    QImage before(8, 8, QImage::Format_RGB32);
+    before.fill(Qt::red);
+    QImage after(8, 8, QImage::Format_RGB32);
+    after.fill(Qt::blue);
+    ASSERT_TRUE(before.save(home.file("T.BMP"), "BMP"));
+    ASSERT_TRUE(after.save(home.file("neu.bmp"), "BMP"));
+    // The image editor stand-in draws the new picture into the file it is given.
+    ASSERT_TRUE(home.writeFile("editor", QString("#!/bin/sh\ncp '%1' \"$1\"\n").arg(home.file("neu.bmp")).toUtf8()));
+    QFile::setPermissions(home.file("editor"), QFile::permissions(home.file("editor")) | QFile::ExeOwner);
+    SetImageEditorProgram(home.file("editor"));
+    w.BGRFormelnDateiname = home.file("T.WKA");
+    ShowFormulaPicture();
+    ASSERT_TRUE(w.Changed);
+    w.Changed();
+    ASSERT_EQ(w.BGRImage2.pixelColor(0, 0), QColor(Qt::red));
+
+    auto* label = page->findChild<QLabel*>("BGRImage2");
+    ASSERT_NE(label, nullptr);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &click);
+    EXPECT_TRUE(dialogs->asked().isEmpty());
+    EXPECT_EQ(w.BGRImage2.pixelColor(0, 0), QColor(Qt::blue)) << "the picture is read again from its file";
+    ASSERT_FALSE(label->pixmap().isNull());
+    EXPECT_EQ(label->pixmap().toImage().pixelColor(label->pixmap().width() / 2, label->pixmap().height() / 2),
+              QColor(Qt::blue));
+    // The formulas' save writes the edited picture beside them, never the one read before.
+    SaveFormulaPicture();
+    QImage saved(home.file("T.BMP"));
+    EXPECT_EQ(saved.pixelColor(0, 0), QColor(Qt::blue));
+    SetImageEditorProgram(QString());
 }
 
 } // namespace

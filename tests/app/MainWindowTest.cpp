@@ -1,3 +1,4 @@
+#include "app/OrderGridEditing.h"
 #include "app/CloseQuery.h"
 #include "app/ToolDialogs.h"
 #include "app/StockBooking.h"
@@ -972,6 +973,75 @@ TEST_F(MainWindowTest, NewRowsAreTypedBelowTheLastRowAndEveryValueInItsColumn)
     EXPECT_TRUE(lines.at(first + 17).startsWith("Regal|2|links||")) << lines.at(first + 17).toStdString();
     EXPECT_TRUE(lines.at(first + 18).startsWith("Boden|1|||")) << lines.at(first + 18).toStdString();
     EXPECT_TRUE(lines.at(first + 19).startsWith("Deckel|||")) << lines.at(first + 19).toStdString();
+}
+
+// Rows marked and copied from either grid, pasted below its last row, hold
+// their values in their own columns, and stand in the saved file where the
+// window shows them.
+TEST_F(MainWindowTest, RowsCopiedAndPastedLandInTheirColumnsAndWhereTheyAreShown)
+{
+    TForm1 w;
+    start(w, {"/HOME=" + home.path()});
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    OrderFileRead(home.file("Kueche.WOP"));
+    const auto press = [](int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), m);
+    };
+    const auto rowOf = [](OrderGrid& g, int row) {
+        QStringList cells;
+        for (int c = 1; c < g.ColCount(); ++c)
+            cells << g.Cell(c, row);
+        return cells;
+    };
+    const struct {
+        OrderGrid& grid;
+        TMyGrid* view;
+        const char* copy;
+        const char* paste;
+    } grids[] = {{Order().SG_Quorix, w.SG_QuorixView(), "MarkierteZeilekopieren1", "MarkierteZeileeinfuegen1"},
+                 {Order().SG_Zusatz, w.SG_ZusatzView(), "MarkierteZeilekopieren2", "MarkierteZeileeinfuegen2"}};
+    for (const auto& c : grids) {
+        SCOPED_TRACE(c.copy);
+        OrderGrid& g = c.grid;
+        const int last = g.DataRowCount();
+        ASSERT_GE(last, 5);
+        const QStringList first = rowOf(g, 1), second = rowOf(g, 2);
+        // Rows 1 and 2 marked with Shift+Down, as a worker marks them.
+        c.view->setFocus();
+        g.SetCurrent(1, 1);
+        c.view->syncSelectionToView();
+        press(Qt::Key_Down, Qt::ShiftModifier);
+        press(Qt::Key_Down, Qt::ShiftModifier);
+        ASSERT_EQ(SelectedDataRows(g), (QList<int>{1, 2}));
+        w.findChild<QAction*>(QString::fromLatin1(c.copy))->trigger();
+        // A new row below the last, and the rows pasted there.
+        g.SetCurrent(1, last);
+        c.view->syncSelectionToView();
+        press(Qt::Key_Down);
+        ASSERT_EQ(g.DataRowCount(), last + 1);
+        w.findChild<QAction*>(QString::fromLatin1(c.paste))->trigger();
+        EXPECT_EQ(rowOf(g, last + 1), first);
+        EXPECT_EQ(rowOf(g, last + 2), second);
+        // The data rows follow the rows on screen: the empty row is below them.
+        for (int r = 1; r <= g.DataRowCount(); ++r)
+            EXPECT_EQ(g.DisplayRowOf(r), r) << r;
+    }
+    EXPECT_TRUE(seam->askedTexts().isEmpty()) << seam->askedTexts().join('|').toStdString();
+
+    // The saved file, read back: the pasted rows as the rows they copy, after the last row.
+    Order().CurrentOrderFile = home.file("Neu.WOP");
+    ASSERT_TRUE(Speichern1Click());
+    const QStringList lines = QString::fromLatin1(home.readFile("Neu.WOP")).split("\r\n");
+    const qsizetype parts = lines.indexOf("|") + 1;
+    ASSERT_GT(parts, 0);
+    EXPECT_EQ(lines.at(parts + 17), lines.at(parts));
+    EXPECT_EQ(lines.at(parts + 18), lines.at(parts + 1));
+    EXPECT_TRUE(lines.at(parts + 17).startsWith("US Seite|8|Unterschrank|MELAMIN 19 ANTHRAZIT|720|560|")) << lines.at(parts + 17).toStdString();
+    const qsizetype extras = lines.indexOf("\"---\"") + 1;
+    ASSERT_GT(extras, 0);
+    EXPECT_EQ(lines.at(extras + 5), "TOPFBAND 110|24|Stk|3,45|A|");
+    EXPECT_EQ(lines.at(extras + 6), lines.at(extras + 1));
 }
 
 // An order opened again (or another order) is shown from its first row and

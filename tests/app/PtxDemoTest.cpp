@@ -15,6 +15,7 @@
 #include "export/Services.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
+#include "platform/LibText.h"
 #include "foundation/Grid.h"
 #include "platform/Settings.h"
 #include "workspace/ResultLine.h"
@@ -62,6 +63,10 @@ for name in sys.argv[1:]:
     if 'Dati' in cp:
         if len(cp['Dati']) - 1 != int(cp['Dati']['NumeroDati']):
             print('BAD dati', name)
+        # Read by position: sixteen fields, each followed by a comma.
+        for k, v in cp['Dati'].items():
+            if k != 'NumeroDati' and len(v.split(',')) != 17:
+                print('BAD fields', name, k, v)
         if len(cp['Riferimenti']) != n:
             print('BAD riferimenti', name)
         refs = [v for v in cp['Riferimenti'].values() if v]
@@ -237,6 +242,113 @@ TEST_F(PtxDemoTest, DialogEntriesWriteScmProgramsAndAPtxOfTheChosenMaterials)
     EXPECT_FALSE(check.output.contains("BAD")) << check.output.toStdString();
     check = testsupport::runTool("python3", QStringList{"-c", scmCheck, home.file("werk/saege/kueche.SCM")} + programs);
     EXPECT_EQ(check.output.trimmed(), QString("OK %1").arg(programs.size() + 1)) << check.output.toStdString();
+}
+
+// The scm programs read as the saw reads them: each [Dati] line split at
+// every comma, the fields taken by position. A part named "W2049,9" and the
+// demo's edge "FURNIER 0,6 BUCHE" keep every size and count after them in
+// place; over the list's runs every part comes off as often as ordered; the
+// notice names what was written in place of the commas.
+TEST_F(PtxDemoTest, ScmPartLinesReadByPositionGiveEveryPartItsSizeAndCount)
+{
+    QByteArray order = home.readFile("Kueche.WOP");
+    const QByteArray after = "FURNIER 0,6 BUCHE||||||N|N|N|||||||||||||||||\r\n";
+    ASSERT_TRUE(order.contains(after));
+    order.replace(after, after + "W2049,9|3|Korpus|MDF 19|700|2049,9|||||||N|N|N|||||||||||||||||\r\n");
+    home.writeFile("Kueche.WOP", order);
+    // The result as optimised: each piece as often as ordered.
+    ASSERT_NO_FATAL_FAILURE(startOptimisedDemoOrder());
+    QDir(home.path()).mkpath("werk/saege");
+    seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("werk/saege/kueche.SCM"), 4, {}});
+    SetToolDialogRunner([](QDialog& d) { return d.objectName() == "PTX_EingabeForm" ? 1 : 0; });
+    seam->clearAsked();
+    EXPECT_TRUE(RunMachineExport(false, 5)) << BatchErrors.toStdString();
+
+    ptx::PtxCollection c;
+    const ptx::PtxInput in = CurrentPtxInput(home.file("werk/saege/kueche.SCM"));
+    c.materials = ptx::CollectMaterials(in);
+    ptx::CollectRecords(in, c);
+    const OrderGrid& grid = Order().SG_Quorix;
+    int w2049 = 0, top = 0;
+    for (int r = 1; r <= grid.DataRowCount(); ++r) {
+        if (grid.Cell(1, r) == "W2049,9")
+            w2049 = r;
+        if (grid.Cell(7, r) == "FURNIER 0,6 BUCHE")
+            top = r;
+    }
+    ASSERT_GT(w2049, 0);
+    ASSERT_GT(top, 0);
+
+    // The list and its programs, each [Dati] line split at every comma.
+    const QStringList list = lines(home.file("werk/saege/kueche.SCM"));
+    QMap<int, qint64> cut;           // pieces of each part number over all runs
+    QMap<int, QStringList> read;     // the fields of each part number
+    int dataLines = 0;
+    for (const QString& entry : list.filter(QRegularExpression("^\\d+="))) {
+        const QStringList e = entry.section('=', 1).split(',');
+        ASSERT_EQ(e.size(), 3) << entry.toStdString();
+        const qint64 runs = e[1].toLongLong();
+        QString section;
+        for (const QString& l : lines(home.file("werk/saege/" + e[0]))) {
+            if (l.startsWith('[')) {
+                section = l;
+                continue;
+            }
+            if (section != "[Dati]" || l.isEmpty() || l.startsWith("NumeroDati="))
+                continue;
+            ++dataLines;
+            const QStringList f = l.section('=', 1).split(',');
+            ASSERT_EQ(f.size(), 17) << e[0].toStdString() << ": " << l.toStdString();
+            EXPECT_EQ(f[16], "");
+            EXPECT_EQ(f[2], f[9]) << l.toStdString();
+            EXPECT_EQ(f[5], l.section('=', 0, 0)) << l.toStdString();
+            bool ok = false;
+            const int n = f[5].toInt(&ok);
+            ASSERT_TRUE(ok && n >= 1 && n <= c.parts.size()) << l.toStdString();
+            cut[n] += f[2].toLongLong() * runs;
+            read[n] = f;
+        }
+    }
+    EXPECT_GT(dataLines, 10);
+    EXPECT_EQ(read.size(), c.parts.size()) << "every part of the order in a program";
+    // Every part by its number: its row's sizes where the saw reads them,
+    // its pieces as often as the row orders them.
+    for (auto it = read.begin(); it != read.end(); ++it) {
+        const ptx::PtxPart& p = c.parts[it.key() - 1];
+        ASSERT_GT(p.row, 0);
+        const QStringList& f = it.value();
+        SCOPED_TRACE(f.join(',').toStdString());
+        EXPECT_DOUBLE_EQ(f[7].toDouble(), TextToFloat(grid.Cell(5, p.row)));
+        EXPECT_DOUBLE_EQ(f[8].toDouble(), TextToFloat(grid.Cell(6, p.row)));
+        EXPECT_EQ(cut[it.key()], TextToInt(grid.Cell(2, p.row)));
+    }
+    const auto fieldsOf = [&](int row) {
+        for (auto it = read.begin(); it != read.end(); ++it)
+            if (c.parts[it.key() - 1].row == row)
+                return it.value();
+        return QStringList();
+    };
+    const QStringList w = fieldsOf(w2049);
+    ASSERT_EQ(w.size(), 17) << "no [Dati] line for W2049,9";
+    EXPECT_EQ(w.mid(6, 4), QStringList({"W2049.9", "700.0", "2049.9", w[2]}));
+    const QStringList t = fieldsOf(top);
+    ASSERT_EQ(t.size(), 17) << "no [Dati] line for the worktop";
+    EXPECT_EQ(t.mid(6, 4), QStringList({"Arbeitsplatte", "3600.0", "600.0", "1"}));
+    EXPECT_EQ(t[15], "FURNIER 0.6 BUCHE");
+
+    // Said once, with the program files in place.
+    QStringList told = seam->askedTexts();
+    told.removeIf([](const QString& text) { return !text.startsWith("In den scm-Programmen"); });
+    ASSERT_EQ(told.size(), 1) << seam->askedTexts().join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QString("Zeile %1, Kennung: \"W2049,9\" steht als \"W2049.9\"").arg(w2049)));
+    EXPECT_TRUE(told[0].contains(
+        QString("Zeile %1, Kante vorne: \"FURNIER 0,6 BUCHE\" steht als \"FURNIER 0.6 BUCHE\"").arg(top)));
+
+    // A list named with a comma would split at it: nothing is written.
+    seam->queue(platform::DialogAnswer{platform::Button::Ok, home.file("werk/saege/kueche,2.SCM"), 4, {}});
+    EXPECT_FALSE(RunMachineExport(false, 5));
+    EXPECT_FALSE(QFile::exists(home.file("werk/saege/kueche,2.SCM")));
+    EXPECT_FALSE(QFile::exists(home.file("werk/saege/kueche,2.001")));
 }
 
 // The PTX/scm option dialog closed without OK is a cancel, as a cancelled

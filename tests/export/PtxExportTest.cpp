@@ -3,6 +3,7 @@
 
 #include "export/PtxExport.h"
 #include "export/ScmPrograms.h"
+#include "platform/LibText.h"
 #include "workspace/ResultLine.h"
 #include "tests/support/export/CutPlayer.h"
 
@@ -627,6 +628,61 @@ TEST(ScmPrograms, PercentSignsInNamesStayAsTyped)
     ptx::PtxCollection c = collect(in);
     EXPECT_EQ(scmProgram(c, in, 0).value(1), "Descrizione=SPAN %2  2800 X 2070 X 19");
     EXPECT_EQ(ptx::ScmListLines(ptx::ScmListEntries(c, "A%3"), "A%3.SCM").value(5), "1=A%3.001,1,1");
+}
+
+// The saw reads a [Dati] line by position, split at every comma: a comma or
+// quote in a name never moves the sizes and counts after it.
+TEST(ScmPrograms, DataCellsHoldNoCommaAndEveryLineHasTheTablesFields)
+{
+    const ScopedNumberFormat german(NumberFormat::german());
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    for (const Case& k : {Case{"W2049,9", "W2049.9"}, Case{"FURNIER 0,6 BUCHE", "FURNIER 0.6 BUCHE"},
+                          Case{"links, oben", "links oben"}, Case{"links ,oben", "links oben"},
+                          Case{"a,b", "a b"}, Case{"3/4\" Platte", "3/4'' Platte"}, Case{"Zeile\r\nzwei", "Zeile zwei"},
+                          Case{"SPAN %2; roh", "SPAN %2; roh"}, Case{"", ""}})
+        EXPECT_EQ(ptx::ScmDataCell(QString::fromUtf8(k.typed)), QString::fromUtf8(k.written)) << k.typed;
+
+    const QList<QStringList> rows{row("W2049,9", "3", "SPAN, roh", "700", "2049,9",
+                                      {{3, "Korpus \"A\""}, {7, "FURNIER 0,6 BUCHE"}, {8, "ABS, 2"}, {9, "ABS 1,5"},
+                                       {10, "ABS 2"}})};
+    ptx::PtxInput in = input({plan("SPAN, roh", 19, 2800, 2070, 1), block(1, 0, 0, 3, 1, 700, 2049)}, rows);
+    ptx::PtxCollection c = collect(in);
+    const QList<ptx::ScmListEntry> entries = ptx::ScmListEntries(c, in.exportName);
+    ASSERT_EQ(entries.size(), 1);
+    QStringList notes;
+    const QStringList program = ptx::ScmProgramLines(c, entries, 0, in, &notes);
+    const qsizetype at = program.indexOf("NumeroDati=1");
+    ASSERT_GE(at, 0);
+    // Split as the saw splits: sixteen fields, each followed by a comma.
+    const QStringList fields = program[at + 1].section('=', 1).split(',');
+    ASSERT_EQ(fields.size(), 17) << program[at + 1].toStdString();
+    EXPECT_EQ(fields.last(), "");
+    EXPECT_EQ(fields[2], "3");
+    EXPECT_EQ(fields[5], "1");
+    EXPECT_EQ(fields[6], "W2049.9");
+    EXPECT_EQ(fields[7], "700.0");
+    EXPECT_EQ(fields[8], "2049.9");
+    EXPECT_EQ(fields[9], "3");
+    EXPECT_EQ(fields[10], "SPAN roh");
+    EXPECT_EQ(fields[11], "Korpus ''A''");
+    EXPECT_EQ(fields.mid(12, 4).join('|'), "ABS 1.5|ABS 2|ABS 2|FURNIER 0.6 BUCHE");
+    // The board's description is no list of fields: its name stays as typed.
+    EXPECT_EQ(program.value(1), "Descrizione=SPAN, roh  2800 X 2070 X 19");
+    // Each changed cell named once, with its row and column; one that needed
+    // no change ("ABS 2" on the right) is not.
+    EXPECT_EQ(notes.join('\n'), QStringList({"Zeile 1, Kennung: \"W2049,9\" steht als \"W2049.9\"",
+                                             "Zeile 1, Plattenart: \"SPAN, roh\" steht als \"SPAN roh\"",
+                                             "Zeile 1, Bemerkung: \"Korpus \"A\"\" steht als \"Korpus ''A''\"",
+                                             "Zeile 1, Kante hinten: \"ABS 1,5\" steht als \"ABS 1.5\"",
+                                             "Zeile 1, Kante links: \"ABS, 2\" steht als \"ABS 2\"",
+                                             "Zeile 1, Kante vorne: \"FURNIER 0,6 BUCHE\" steht als "
+                                             "\"FURNIER 0.6 BUCHE\""})
+                                     .join('\n'));
+    ptx::ScmProgramLines(c, entries, 0, in, &notes);
+    EXPECT_EQ(notes.size(), 6) << "a second program of the part names nothing twice";
 }
 
 TEST(ScmPrograms, ListEntriesAndDeepBlocks)

@@ -179,6 +179,27 @@ TEST_F(GridClipboard, ReorderedGridCopiesInDisplayOrder)
     EXPECT_EQ(h.CellText(1, h.DataRowAt(1)), QStringLiteral("b1"));
 }
 
+// A grid with a fixed column (the order grids' row numbers) copies the
+// rows' own cells, from the first column after it: pasted from the first
+// column a row is typed into, each value lands in its column.
+TEST_F(GridClipboard, RowsOfAGridWithAFixedColumnCopyTheirOwnCells)
+{
+    GridModel g(4, 0);
+    g.SetFixedCols(1);
+    fill(g, {{"1", "a2", "a3", "a4"}, {"2", "b2", "b3", "b4"}});
+    g.SelectRows({1, 2});
+    EXPECT_EQ(g.SelectionText(), QStringLiteral("a2\ta3\ta4\t\r\nb2\tb3\tb4\t\r\n"));
+    GridModel h(4, 0);
+    h.SetFixedCols(1);
+    h.SetCurrentCell(h.FixedCols() + 1, 0);
+    h.PasteText(g.SelectionText());
+    ASSERT_EQ(h.Rows(), 2);
+    for (int c = 2; c <= 4; ++c)
+        for (int r = 1; r <= 2; ++r)
+            EXPECT_EQ(h.CellText(c, h.DataRowAt(r)), g.CellText(c, g.DataRowAt(r))) << c << " " << r;
+    EXPECT_EQ(h.CellText(1, h.DataRowAt(1)), QString()) << "the fixed column takes nothing";
+}
+
 TEST_F(GridClipboard, CopyHandlersAndSystemClipboard)
 {
     GridModel g(2, 0);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSet>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -247,7 +248,15 @@ TEST_P(EditorSuite, NewRemnantOnTheRecordPageAndLayoutWidths)
     // layout keeps the width, and a wider window shows it again.
     TMyGrid* view = f.DatabaseGrid() ? f.DBTabelle : f.OldDBTabelle;
     const double k = view->LayoutScale();
-    f.ApplyEditorLayout(QStringLiteral("1|400|Plattenart¶2|90|Laenge¶3|90|Breite¶"));
+    // The key 400 wide, the two columns beside it 90 (on every back end the
+    // text table's "Länge" and "Breite").
+    QString layout;
+    for (int c = 1; c <= grid(f)->Cols(); ++c) {
+        const int d = grid(f)->DisplayColOf(c);
+        layout += QStringLiteral("%1|%2|%3¶").arg(d).arg(d == 1 ? 400 : d <= 3 ? 90 : 0).arg(grid(f)->Column(c).fieldName);
+    }
+    EXPECT_EQ(grid(f)->Column(grid(f)->DataColAt(2)).heading, QString::fromUtf8("Länge"));
+    f.ApplyEditorLayout(layout);
     f.show();
     f.resize(700, 500);
     int shown = 0;
@@ -602,6 +611,94 @@ TEST_P(EditorSuite, BoardPropertiesDialog)
     EXPECT_EQ(editors, 1);
 }
 
+// Return typed through the board dialog moves from field to field and never
+// closes it; OK takes its own key. On the editor's record page Return moves
+// on as well; in the search field it searches and the focus stays.
+TEST_P(EditorSuite, ReturnMovesToTheNextFieldInTheBoardDialogAndTheRecordPage)
+{
+    if (db())
+        GTEST_SKIP() << "the dialog and the page are the same on every back end";
+    const auto named = [](QWidget* w) {
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    ASSERT_TRUE(LocateKey("HPL 19", Platten));
+    QStringList visited;
+    bool closedByReturn = false, acceptedByOk = false;
+    SetToolDialogRunner([&](QDialog& d) {
+        auto* b = dynamic_cast<TPlatten_Eigenschaften*>(&d);
+        if (!b)
+            return int(QDialog::Rejected);
+        b->show();
+        QApplication::setActiveWindow(b);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(b));
+        b->Plattenart->setFocus();
+        for (int i = 0; i < 40; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || qobject_cast<QPushButton*>(focused) || qobject_cast<QAbstractItemView*>(focused))
+                break;
+            visited << named(focused);
+            QTest::keyClick(focused, Qt::Key_Return);
+            if (!b->isVisible()) {
+                closedByReturn = true;
+                break;
+            }
+        }
+        if (!closedByReturn) {
+            b->BitBtn1->setFocus();
+            QTest::keyClick(b->BitBtn1, Qt::Key_Return);
+            acceptedByOk = b->result() == QDialog::Accepted;
+        }
+        return b->result();
+    });
+    ShowBoardProperties();
+    EXPECT_FALSE(closedByReturn) << visited.join(' ').toStdString();
+    EXPECT_TRUE(acceptedByOk);
+    // Every field in turn, each once, the combos and the number fields among them.
+    ASSERT_GE(visited.size(), 10) << visited.join(' ').toStdString();
+    EXPECT_EQ(visited.mid(0, 2), (QStringList{"Plattenart", "Gruppe"}));
+    EXPECT_EQ(QSet<QString>(visited.begin(), visited.end()).size(), visited.size()) << visited.join(' ').toStdString();
+    for (const char* field : {"Anschnitt", "Preis1", "AnschnittH", "Struktur", "Preiseinheit"})
+        EXPECT_TRUE(visited.contains(field)) << field << ": " << visited.join(' ').toStdString();
+    SetToolDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+
+    // The record page of the editor, shown as the worker sees it.
+    TStammdatenForm& f = StammdatenForm();
+    ASSERT_TRUE(f.Prepare(Platten, 0, QString()));
+    f.ShowRecordPage();
+    f.Record->ShowRecord();
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QLineEdit* first = nullptr;
+    for (QLineEdit* e : f.TSDatensatz->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->isEnabled() && !first)
+            first = e;
+    ASSERT_NE(first, nullptr);
+    first->setFocus();
+    QStringList onPage;
+    for (int i = 0; i < 5; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        onPage << named(focused) + "/" + QString::number(quintptr(focused));
+        QTest::keyClick(focused, Qt::Key_Return);
+        ASSERT_TRUE(f.isVisible());
+    }
+    EXPECT_EQ(QSet<QString>(onPage.begin(), onPage.end()).size(), onPage.size()) << onPage.join(' ').toStdString();
+    // Return in the search field searches, as its button does: the record
+    // found is current and the grid has the focus; nothing else happens.
+    f.ShowTablePage();
+    f.SearchString->setFocus();
+    f.SearchString->setText("mdf");
+    QTest::keyClick(f.SearchString, Qt::Key_Return);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(Platten->GetFieldByIndex(1), "MDF 19");
+    EXPECT_EQ(QApplication::focusWidget(), f.OldDBTabelle);
+    f.hide();
+    f.CloseEditor();
+}
+
 // A double click on a value of a board (the price of "MDF 19") opens the
 // board dialog, or in a database the record page, with that value selected:
 // typing the new price replaces the price, the key stays, and the record
@@ -790,6 +887,77 @@ TEST_P(EditorSuite, EveryBackEndShowsTheSameGermanCaptions)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "Plattenart");
     f.CloseEditor();
+}
+
+// Every back end shows a table's columns in the order the text table has
+// them, each record's values under their captions: the database's fields
+// that no text column holds come after them.
+TEST_P(EditorSuite, EveryBackEndShowsTheColumnsInTheTextTablesOrder)
+{
+    TStammdatenForm& f = StammdatenForm();
+    const struct {
+        TDatenBank* table;
+        const char* key;
+        QList<std::pair<const char*, double>> values; // caption, value of the record
+    } cases[] = {
+        {Platten, "MDF 19", {{"Länge", 2800}, {"Breite", 2070}, {"Bestand", 5}}},
+        {Rest, "0004", {{"Länge", 400}, {"Breite", 300}, {"Bestand", 1}}},
+        {Stangen, "ALU 20", {{"Länge", 6000}, {"Bestand", 8}}},
+    };
+    for (const auto& c : cases) {
+        TDatenBank* table = c.table;
+        SCOPED_TRACE(table->TableName().toStdString());
+        ASSERT_TRUE(f.Prepare(table, 0, QString()));
+        // The order as it stands without a layout of the worker's (other
+        // tests keep theirs).
+        f.ApplyEditorLayout(QString());
+        GridModel* m = grid(f);
+        QStringList expected;
+        QSet<int> seen;
+        const QStringList columns = TDatenBank::DatColumnNames(table->TableName());
+        for (int col = 1; col <= columns.size(); ++col) {
+            const int field = db() ? table->MapColumn(col, false) : col;
+            if (columns.at(col - 1).isEmpty() || field <= 0 || seen.contains(field))
+                continue;
+            seen.insert(field);
+            expected << QString(columns.at(col - 1)).replace("Ue", QString::fromUtf8("Ü"));
+        }
+        QStringList shown;
+        for (int d = 1; d <= m->Cols() && shown.size() < expected.size(); ++d)
+            if (const QString heading = m->Column(m->DataColAt(d)).heading; !heading.isEmpty())
+                shown << heading;
+        EXPECT_EQ(shown, expected);
+        // The record's values under their captions.
+        // A remnant's ID is a number in a database ("4" for "0004").
+        int row = rowOfKey(f, 1, QString::fromLatin1(c.key));
+        for (int r = 1; r <= m->Rows() && row == 0; ++r)
+            if (table == Rest && ParseInt(m->CellText(1, r), -1) == ParseInt(QString::fromLatin1(c.key), -2))
+                row = r;
+        ASSERT_GT(row, 0);
+        for (const auto& [caption, value] : c.values) {
+            int col = 0;
+            for (int d = 1; d <= m->Cols() && col == 0; ++d)
+                if (m->Column(m->DataColAt(d)).heading == QString::fromUtf8(caption))
+                    col = m->DataColAt(d);
+            ASSERT_GT(col, 0) << caption;
+            EXPECT_DOUBLE_EQ(ParseFloat(m->CellText(col, row), -1), value) << caption << " " << m->CellText(col, row).toStdString();
+        }
+        // A layout kept with every column at its own number (the database's
+        // order) keeps its widths and leaves the columns in that order.
+        if (db()) {
+            QString identity;
+            for (int col = 1; col <= m->Cols(); ++col)
+                identity += QStringLiteral("%1|%2|%3¶").arg(col).arg(col == 2 ? 77 : 60).arg(m->Column(col).fieldName);
+            f.ApplyEditorLayout(identity);
+            QStringList again;
+            for (int d = 1; d <= m->Cols() && again.size() < expected.size(); ++d)
+                if (const QString heading = m->Column(m->DataColAt(d)).heading; !heading.isEmpty())
+                    again << heading;
+            EXPECT_EQ(again, expected);
+            EXPECT_EQ(m->Column(2).width, 77);
+        }
+        f.CloseEditor();
+    }
 }
 
 TEST_P(EditorSuite, AnEmptiedKeyIsRefusedEverywhere)

@@ -4,6 +4,9 @@
 #include "reports/CostCalculation.h"
 #include "tests/reports/DemoDocuments.h"
 
+#include <QRegularExpression>
+#include <cmath>
+
 namespace {
 
 using demodocs::pdfText;
@@ -54,6 +57,50 @@ TEST(CalculationDocument, DemoOrderByNameAndCode)
     EXPECT_TRUE(priceText.contains(QStringLiteral("Preisliste"))) << priceText.toStdString();
     EXPECT_FALSE(priceText.contains(QStringLiteral("Verschnitt"))) << priceText.toStdString();
     EXPECT_FALSE(priceText.contains(QStringLiteral("Morvi")));
+}
+
+// Read back from the calculation list of the demo order, with every kind of
+// line switched on: on each line that shows a quantity, a unit price and an
+// amount, the quantity as printed times the price as printed is the amount
+// to the cent.
+TEST(CalculationDocument, EveryPricedLineMultipliesOutAsPrinted)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    demodocs::DemoDocuments demo;
+    demo.run({}, {});
+    demo.load();
+    for (const char* box : {"Kalk_dm", "Kalk2", "Kalk3", "kalk10", "Kalk11", "Kalk12", "KalkZeitenPlattenzuschnitte",
+                            "KalkZeitenProfilezuschnitte", "KalkZeitenBekanten", "KalkZeitenFertigung",
+                            "CB_Furnier_berechnen"})
+        settings::set(QString::fromLatin1(box), true);
+    Order().Header.set(QStringLiteral("Kalkulation_R"), QStringLiteral("50 %"));
+    Order().Header.set(QStringLiteral("Kalkulation_V"), QStringLiteral("100 %"));
+    MainSettings().Gitterrostraster = true;
+    PrintDocumentsByName(QStringLiteral("A"), QStringLiteral("KALK"));
+    const QString kalk = demo.pdf + QStringLiteral("/Kueche_KALK.PDF");
+    ASSERT_TRUE(QFile::exists(kalk));
+    const QString text = pdfText(kalk);
+    // "2,160 m²   41,60 €   89,86 €" or a detail's "[89,86 €]".
+    static const QRegularExpression priced(QStringLiteral(
+        R"re((\d{1,3}(?:\.\d{3})*,\d+) (\S+(?: \S+)?)\s+(\d{1,3}(?:\.\d{3})*,\d{2,}) €\s+\[?(-?\d{1,3}(?:\.\d{3})*,\d\d) €)re"));
+    const auto number = [](QString t) { return t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
+    int lines = 0;
+    QStringList wrong;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = priced.match(line);
+        if (!m.hasMatch())
+            continue;
+        ++lines;
+        const double quantity = number(m.captured(1)), price = number(m.captured(3)), amount = number(m.captured(4));
+        if (std::abs(quantity * price - amount) > 0.005 + 1e-9)
+            wrong << line.simplified();
+    }
+    EXPECT_GT(lines, 15) << text.toStdString();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+    for (const char* material : {"ARBEITSPLATTE 38 BUCHE", "MELAMIN 19 ANTHRAZIT", "Kante ", "Arbeitszeit Bekanten",
+                                 "TOPFBAND 110", "Versiegeln "})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(material))) << material;
+    MainSettings().Gitterrostraster = false;
 }
 
 } // namespace

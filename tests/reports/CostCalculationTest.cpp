@@ -204,6 +204,11 @@ TEST_F(CostCalculationTest, BoardPartsRemnantAndWaste)
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->Category, 4);
     EXPECT_EQ(summary->TotalText, QStringLiteral("86,83 €"));
+    // The average price over the printed quantity, to as many places as
+    // give the amount to the cent: 2,000 x 43,415 = 86,83 (43,42 would give
+    // 86,84).
+    EXPECT_EQ(summary->QuantityText, QStringLiteral("2,000 m²"));
+    EXPECT_EQ(summary->UnitPriceText, QStringLiteral("43,415 €"));
     EXPECT_DOUBLE_EQ(money(summary->TotalText),
                      money(parts->SubtotalText) + money(remnant->SubtotalText) + money(waste->SubtotalText));
     EXPECT_TRUE(line("   Zwischensumme: 86,83 €"));

@@ -941,8 +941,23 @@ TEST_F(LabelTest, BarcodesOfTheFieldsAreReadBackFromTheSheet)
     EXPECT_TRUE(asked().last().startsWith("Diese Barcodes konnten nicht gedruckt werden:\r\n\"MEIER1012345-\"")) << qPrintable(asked().last());
 }
 
-TEST_F(LabelTest, BarcodeModulesNarrowToFitTheLabelOrTheBarcodeIsLeftOut)
+TEST_F(LabelTest, BarcodeBarsAreWholeDotsOfTheLabelPrinterOrTheBarcodeIsLeftOut)
 {
+    // Two dots at least, never below 0.169 mm; wide bars whole dots too.
+    struct Dots {
+        int dpi, narrow;
+    };
+    for (const Dots& d : {Dots{203, 2}, Dots{300, 2}, Dots{150, 2}, Dots{600, 4}, Dots{1200, 8}})
+        EXPECT_EQ(NarrowestBarcodeDots(d.dpi), d.narrow) << d.dpi;
+    EXPECT_GE(2 * 25.4 / 203, 0.25) << "two dots of a 203 dpi printer";
+    struct Wide {
+        int narrow;
+        double ratio;
+        int wide;
+    };
+    for (const Wide& w : {Wide{2, 2.0, 4}, Wide{2, 2.5, 5}, Wide{3, 2.2, 7}, Wide{2, 1.5, 3}, Wide{4, 3.0, 12}})
+        EXPECT_EQ(WideBarcodeDots(w.narrow, w.ratio), w.wide) << w.narrow << " " << w.ratio;
+
     const QString text = "KUECHE0123456789";
     for (platform::BarcodeType type : {platform::BarcodeType::Code39, platform::BarcodeType::Code128B}) {
         platform::Barcode symbol;
@@ -951,22 +966,33 @@ TEST_F(LabelTest, BarcodeModulesNarrowToFitTheLabelOrTheBarcodeIsLeftOut)
         request.text = text;
         request.moduleWidth = 1;
         ASSERT_TRUE(symbol.encode(request));
-        // The symbol at one unit a module, with the quiet zone after it.
-        const double needed = symbol.size().width() + kBarcodeQuietModules;
+        // The symbol's modules with the quiet zone after it, at the ratio 2.
+        const double modules = symbol.size().width() + kBarcodeQuietModules;
+        const auto units = [modules](int dpi) { return modules * NarrowestBarcodeDots(dpi) * 144.0 / dpi; };
         struct Case {
-            int room;
-            double module;
+            int dpi, room, dots;
         };
         const QList<Case> cases = {
-            {0, 1},                                    // the label's width is not known
-            {int(needed) + 1, 1},                      // fits as it is
-            {int(needed * 0.98), int(needed * 0.98) / needed},
-            {int(needed * kNarrowestBarcodeModule) + 1, (int(needed * kNarrowestBarcodeModule) + 1) / needed},
-            {int(needed * kNarrowestBarcodeModule) - 1, 0},  // unreadable: left out
+            {203, 0, 2},                                     // the label's width is not known
+            {203, int(std::ceil(units(203))), 2},            // fits at two dots (0.25 mm)
+            {203, int(std::floor(units(203))) - 1, 0},       // does not: left out, no narrower bars
+            {0, int(std::floor(units(203))) - 1, 0},         // the printer not known: as at 203 dpi
+            {300, int(std::ceil(units(300))), 2},            // a 300 dpi printer: two of its dots
+            {300, int(std::floor(units(300))) - 1, 0},
+            {600, int(std::ceil(units(600))), 4},
         };
         for (const Case& c : cases)
-            EXPECT_NEAR(LabelBarcodeModule(type, text, 2.0, c.room), c.module, 1e-9) << int(type) << " " << c.room;
+            EXPECT_EQ(LabelBarcodeDots(type, text, 2.0, c.room, c.dpi), c.dots) << int(type) << " " << c.dpi << " " << c.room;
     }
+
+    // The resolution as the print system writes it.
+    struct Option {
+        const char* value;
+        int dpi;
+    };
+    for (const Option& o : {Option{"203dpi", 203}, Option{"*300dpi", 300}, Option{"*600x300dpi", 600},
+                            Option{"300", 300}, Option{"Draft", 0}, Option{"dpi", 0}, Option{"", 0}})
+        EXPECT_EQ(platform::ResolutionOfOption(o.value), o.dpi) << o.value;
 }
 
 TEST_F(LabelTest, ADesignedSheetPutsTextsBarcodesAndPictogramsWhereTheLayoutSays)
@@ -1142,6 +1168,69 @@ TEST_F(LabelTest, LabelTextIsEditedInTheEditorAndInTheOutsideEditor)
     LabelEditorHooks().OpenFile = {};
 }
 
+// A label typed in the designer, in the face a new label has there ("Sans
+// Serif", the application's), prints in the PDF font of that face's kind
+// with every letter where that font puts it: its words read back whole and
+// none runs into the next.
+TEST_F(LabelTest, ALabelTypedInTheDesignerPrintsItsWordsWhole)
+{
+    SKIP_WITHOUT_TOOL("pdftotext");
+    SKIP_WITHOUT_TOOL("pdffonts");
+    rows({{"2", "HDF 8 RÜCKWAND WEISS", "716", "596"}});
+    d().Etiketten_text->SetRtf(QString());
+    d().Etiketten_text->ApplyFont("Sans Serif", 10, 0);
+    d().Etiketten_text->setFocus();
+    // Typed key by key, umlauts as the keyboard gives them (a key with its text).
+    for (const QChar ch : QString::fromUtf8("Rückwand übermaß <2>\nWilhelm Fläche <4>")) {
+        if (ch == QLatin1Char('\n')) {
+            QTest::keyClick(d().Etiketten_text, Qt::Key_Return);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(d().Etiketten_text, &press);
+        QCoreApplication::sendEvent(d().Etiketten_text, &release);
+    }
+    ASSERT_TRUE(d().Etiketten_text->toPlainText().contains(QString::fromUtf8("Rückwand übermaß")));
+    QString name = "Entwurf.etk";
+    ASSERT_TRUE(WriteLabelFile(name, false));
+    ASSERT_TRUE(home.readFile("Entwurf.etk").contains("Sans Serif;")) << home.readFile("Entwurf.etk").toStdString();
+    FO_Drucken().etikett->setText("Entwurf.etk");
+    PrintDocumentsByName("A", "ETIKETT");
+    const QString file = QDir(pdfFolder).absoluteFilePath("Meier_Etiketten.PDF");
+    ASSERT_TRUE(QFile::exists(file)) << qPrintable(asked().join('|'));
+
+    const auto fonts = testsupport::runTool("pdffonts", {file});
+    EXPECT_FALSE(fonts.output.contains("Courier")) << qPrintable(fonts.output);
+    const auto bbox = testsupport::runTool("pdftotext", {"-bbox", file, "-"});
+    ASSERT_EQ(bbox.exitCode, 0) << qPrintable(bbox.output);
+    struct Word {
+        double xMin, yMin, xMax;
+        QString text;
+    };
+    QList<Word> words;
+    static const QRegularExpression form(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    for (auto it = form.globalMatch(bbox.output); it.hasNext();) {
+        const auto m = it.next();
+        words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)});
+    }
+    QStringList texts;
+    for (const Word& w : words)
+        texts << w.text;
+    for (const char* whole : {"Rückwand", "übermaß", "Wilhelm", "Fläche", "RÜCKWAND", "WEISS"})
+        EXPECT_EQ(texts.count(QString::fromUtf8(whole)), 2) << whole << "\n" << qPrintable(texts.join(' '));
+    // Words of one line, left to right: each ends before the next begins.
+    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+        return std::abs(a.yMin - b.yMin) > 0.5 ? a.yMin < b.yMin : a.xMin < b.xMin;
+    });
+    for (int i = 0; i + 1 < words.size(); ++i)
+        if (std::abs(words[i].yMin - words[i + 1].yMin) <= 0.5) {
+            EXPECT_LE(words[i].xMax, words[i + 1].xMin + 0.01)
+                << qPrintable(words[i].text) << " " << qPrintable(words[i + 1].text);
+        }
+}
+
 TEST_F(LabelTest, LabelTextEditorMarksTheLabelAndOffersThePlaceholders)
 {
     d().ET_Breite->setText("50");
@@ -1307,5 +1396,62 @@ TEST_F(LabelTest, LabelsReachARealLabelQueueWithTheirPaperOrItsRefusal)
     ASSERT_FALSE(asked().isEmpty());
     EXPECT_TRUE(asked().last().startsWith("Das Dokument wurde nicht gedruckt (Drucker ETIKETT):\r\nlp:"))
         << qPrintable(asked().last());
+    platform::SelectPrinter({});
+}
+
+// The resolution of a label queue is asked of the print system (its
+// "Resolution" option): a sheet printed on a 203 dpi queue has bars of two of
+// its dots and every barcode decodes where that printer puts its dots; a
+// queue that says nothing gets the same 203 dpi floor.
+TEST_F(LabelTest, LabelBarcodesAreDrawnInTheDotsTheLabelQueueTellsOf)
+{
+    SKIP_WITHOUT_TOOL("zbarimg");
+    SKIP_WITHOUT_TOOL("pdftoppm");
+    testsupport::CupsServer cups;
+    if (!cups.running())
+        GTEST_SKIP() << "no CUPS scheduler for this test: " << cups.skipReason().toStdString();
+    ASSERT_TRUE(cups.addLabelPrinter("ETIKETT203", 203)) << cups.lastOutput().toStdString();
+    ASSERT_TRUE(cups.addLabelPrinter("ETIKETT300", 300)) << cups.lastOutput().toStdString();
+    ASSERT_TRUE(cups.addPrinter("ROH")) << cups.lastOutput().toStdString();
+    EXPECT_EQ(platform::PrinterResolution("ETIKETT203"), 203);
+    EXPECT_EQ(platform::PrinterResolution("ETIKETT300"), 300);
+    EXPECT_EQ(platform::PrinterResolution("ROH"), 0);
+
+    rows({{"3", "SPAN", "1234,5", "600"}, {"2", "MDF", "800", "400"}});
+    MainSettings().BarcodeFields = {"AUFTRAG", "0", "", "", "", ""};
+    struct Case {
+        const char* printer;
+        int dpi;
+    };
+    for (const Case& c : {Case{"ETIKETT203", 203}, Case{"ETIKETT300", 300}, Case{"ROH", 203}}) {
+        SCOPED_TRACE(c.printer);
+        home.writeFile("ROLLE.ETK", "1|1|60|30|0|0|1|0|0|" + QByteArray(c.printer) +
+                                        "||30 x 60 mm||0|0|0|\r\nArial|10|0\r\n{\\rtf1\\ansi <B10/10/80/7>\\par\r\n}\r\n");
+        FO_Drucken().etikett->setText("ROLLE.ETK");
+        PrintDocumentsByName("D", "ETIKETT");
+        EXPECT_TRUE(asked().isEmpty()) << qPrintable(asked().join('|'));
+        EXPECT_EQ(LabelPrinterName(), c.printer);
+        EXPECT_EQ(LabelPrinterDpi("D"), c.dpi);
+        EXPECT_EQ(LabelPrinterDpi("A"), kLabelFallbackDpi) << "a sheet made as a PDF";
+        if (QByteArray(c.printer) == "ROH")
+            continue;
+        const QList<testsupport::CupsServer::Job> jobs = cups.jobs(c.printer, 1);
+        ASSERT_EQ(jobs.size(), 1);
+        ASSERT_TRUE(jobs[0].data.startsWith("%PDF"));
+        home.writeFile("job.pdf", jobs[0].data);
+        // As the printer puts its dots, without smoothing; five labels.
+        testsupport::runTool("pdftoppm", {"-r", QString::number(c.dpi), "-aa", "no", "-aaVector", "no", "-png",
+                                          home.file("job.pdf"), home.file("job")});
+        QStringList pages = QDir(home.path()).entryList({"job-*.png"}, QDir::Files, QDir::Name);
+        ASSERT_EQ(pages.size(), 5);
+        QStringList found;
+        for (const QString& page : pages) {
+            const auto r = testsupport::runTool("zbarimg", {"-q", home.file(page)});
+            // The symbol, not what the tool says besides.
+            found << r.output.split('\n').filter(QRegularExpression("^[A-Z0-9-]+:")).join(' ');
+            QFile::remove(home.file(page));
+        }
+        EXPECT_EQ(found.join(' '), "CODE-128:MEIER1 CODE-128:MEIER1 CODE-128:MEIER1 CODE-128:MEIER2 CODE-128:MEIER2");
+    }
     platform::SelectPrinter({});
 }

@@ -8,9 +8,13 @@
 #include "workspace/OrderReading.h"
 #include "reports/OrderStatistics.h"
 #include "reports/PlanningSummary.h"
+#include "export/Services.h"
 #include "reports/QuantityListDocument.h"
 #include "reports/ReportEngine.h"
 #include "tests/reports/DemoDocuments.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <cmath>
 
@@ -192,6 +196,31 @@ TEST(PlanningSummary, DemoOrderRequirementListEndsWithTheSummary)
     };
     for (const QString& e : expected)
         EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+}
+
+TEST(PlanningSummary, NamesTheCpoutFilesOfTheExportWithoutTheirFolder)
+{
+    SKIP_WITHOUT_TOOL(QStringLiteral("pdftotext"));
+    demodocs::DemoDocuments demo;
+    demo.run("CBMengenliste5=1\r\n", "");
+    demo.load();
+    ASSERT_TRUE(QDir(demo.home.path()).mkdir(QStringLiteral("werkstatt")));
+    settings::set(QStringLiteral("Werkstattpfad"), demo.home.file(QStringLiteral("werkstatt")));
+    RunMachineExport(true, 10);
+    settings::set(QStringLiteral("Werkstattpfad"), QString());
+    const QString files = CreatedCpoutFiles();
+    ASSERT_TRUE(files.contains(QStringLiteral("/CPOUT.0"))) << files.toStdString();
+    const int several = int(files.count(QLatin1Char(';')));
+    ASSERT_GT(several, 0) << "the demo has several board materials: " << files.toStdString();
+
+    PrintDocumentByCode(QStringLiteral("A"), 110);
+    const QString file = demo.pdf + QStringLiteral("/Kueche_OriginalplattenBedarf_PV.PDF");
+    ASSERT_TRUE(QFile::exists(file)) << demo.home.readFile("QUORIX.LOG").toStdString();
+    const QString text = demodocs::pdfText(file);
+    const QString names = files.mid(files.lastIndexOf(QLatin1Char('/')) + 1);
+    EXPECT_TRUE(names.startsWith(QStringLiteral("CPOUT.0")));
+    EXPECT_TRUE(text.contains(names)) << names.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("werkstatt"))) << text.toStdString();
 }
 
 TEST(PlanningSummary, TrimsUndercutAgainstTheBoardsTrim)

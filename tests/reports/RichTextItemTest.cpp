@@ -3,6 +3,9 @@
 
 #include "reports/RichTextItem.h"
 
+#include "platform/Codepage.h"
+#include "platform/PdfFontWidths.h"
+#include "platform/PdfWriter.h"
 #include "platform/RichText.h"
 
 #include "../support/OutsideTools.h"
@@ -121,7 +124,7 @@ TEST_F(RichTextItem, PrintsEachCharacterInItsPdfFont)
     EXPECT_EQ(underlined, "Fett");
     EXPECT_EQ(fontOf["N"], "Arial ");
     EXPECT_EQ(fontOf["F"], "Arial-Bold ");
-    EXPECT_EQ(fontOf["V"], "FixedWidth ");
+    EXPECT_EQ(fontOf["V"], "Arial ") << "a sans-serif face";
     EXPECT_EQ(fontOf["Z"], "Times-Italic ");
     EXPECT_DOUBLE_EQ(texts.first().Size, 20);
 
@@ -132,6 +135,74 @@ TEST_F(RichTextItem, PrintsEachCharacterInItsPdfFont)
         previous = r.Args[0];
     }
     EXPECT_NEAR(texts.first().Args[0], 32 + 20 + 1, 2);   // page margin + box left + border
+}
+
+// Every letter stands where the PDF font it is set in puts it after the
+// letter before: the face a text names prints in the standard font of its
+// kind, and the layout places the letters by that font's widths, whatever
+// fonts the machine has.
+TEST_F(RichTextItem, LettersArePlacedByTheWidthsOfTheFontThePdfNames)
+{
+    struct Case {
+        const char* face;
+        const char* printed;   // the report font name
+        const char* style;     // RTF switches
+    };
+    const QList<Case> cases = {
+        {"Sans Serif", "Arial", ""},        {"MS Sans Serif", "Arial", ""},   {"DejaVu Sans", "Arial-Bold", "\\b "},
+        {"Arial", "Arial-Italic", "\\i "},  {"Serif", "Times-Roman", ""},    {"Liberation Serif", "Times-Bold", "\\b "},
+        {"Monospace", "FixedWidth", ""},    {"Courier New", "FixedWidth", ""}, {"Gibt es nicht", "FixedWidth", ""},
+        {"Script BT", "Script", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        TPReport report;
+        report.FileName = home.file("faces.pdf");
+        report.RecordLayout = true;
+        TPRPage page;
+        auto* band = new TPRLayoutPanel(&page);
+        band->BandType = btDetail;
+        band->SetAlign(alTop);
+        band->SetHeight(300);
+        QTextDocument doc;
+        rtf::Read(QString("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil %1;}}\\pard\\f0\\fs16 %2"
+                          "R\\'fcckwand \\'fcberma\\'df Wilhelm illi\\par}")
+                      .arg(c.face, c.style),
+                  &doc);
+        auto* item = new TPRRicheditText(band);
+        item->SetBounds(20, 10, 900, 280);
+        item->OnGetRichEdit = [&doc](TPRRicheditText*, const QTextDocument*& d) { d = &doc; };
+        ASSERT_TRUE(PrintPages(report, {&page}));
+        QList<platform::PdfCanvasRecord> texts;
+        for (const auto& r : report.RecordedPages.value(0))
+            if (r.Op == "text")
+                texts << r;
+        ASSERT_EQ(texts.size(), 29);
+        const auto advance = [](const platform::PdfCanvasRecord& r) {
+            const short* widths = platform::StandardFontWidths(platform::StandardFontName(r.Font).toLatin1().constData());
+            return widths ? widths[uchar(codepage::toAnsi(r.Text).at(0))] * r.Size / 1000 : -1.0;
+        };
+        double wordEnd = 0;
+        for (int i = 0; i < texts.size(); ++i) {
+            const platform::PdfCanvasRecord& r = texts[i];
+            EXPECT_EQ(r.Font.toStdString(), c.printed);
+            EXPECT_EQ(r.Args[1], texts[0].Args[1]) << "one line";
+            ASSERT_GT(advance(r), 0);
+            if (r.Text == " ")
+                continue;
+            if (i > 0 && texts[i - 1].Text != " ") {
+                // Within a word: right after the letter before, by its width.
+                EXPECT_NEAR(r.Args[0] - texts[i - 1].Args[0], advance(texts[i - 1]), 0.001)
+                    << texts[i - 1].Text.toStdString() << r.Text.toStdString();
+            } else if (i > 0) {
+                // A word after a blank: a blank's width (to the layout's
+                // rounding) after the word before ends.
+                const double blank = advance(texts[i - 1]);
+                EXPECT_NEAR(r.Args[0] - wordEnd, blank, 0.1 * blank) << r.Text.toStdString();
+            }
+            wordEnd = r.Args[0] + advance(r);
+        }
+    }
 }
 
 TEST_F(RichTextItem, ATableRowIsAFrameWithALinePerInnerBoundary)

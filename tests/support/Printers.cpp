@@ -7,7 +7,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@ FakePrinters::FakePrinters(const QStringList& names, const QString& defaultName)
     s.DefaultPrinter = [this] { return defaultPrinter; };
     s.Driver = [this](const QString& p) { return printers.contains(p) ? QStringLiteral("Testtreiber") : QString(); };
     s.Device = [this](const QString& p) { return printers.contains(p) ? QStringLiteral("test:/") + p : QString(); };
+    s.Resolution = [this](const QString& p) { return printers.contains(p) ? resolutions.value(p) : 0; };
     s.Print = [this](const QString& path, const platform::PrintJob& job, QString* error) {
         const QString printer = job.printer.isEmpty() ? defaultPrinter : job.printer;
         if (!printers.contains(printer)) {
@@ -72,6 +76,24 @@ mv "$out.part" "$out.data"
 printf 'copies=%s\noptions=%s\n' "$4" "$5" > "$out.job"
 )";
 
+// A port of 127.0.0.1 no one listens on now; 0 when none is found.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
 } // namespace
 
 // The folder's path goes into device addresses: no blanks in it.
@@ -108,12 +130,21 @@ CupsServer::CupsServer() : dir_(QDir::tempPath() + QStringLiteral("/quorix-cups-
     writeText(backend, QString::fromLatin1(captureBackend));
     QFile::setPermissions(backend, QFileDevice::Permissions(0x7755));
     const QString socket = root.filePath("run/cups.sock");
+    // The clients talk to it over a free port of this machine: a client asks
+    // a queue for its driver description (lpoptions -l) at the address the
+    // scheduler names it by, which a socket of its own is not.
+    const int port = freePort();
+    if (port <= 0) {
+        skipReason_ = QStringLiteral("no free port for the CUPS scheduler");
+        return;
+    }
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
     writeText(root.filePath("cupsd.conf"),
-              QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing Off\nDefaultAuthType None\n"
+              QStringLiteral("Listen %1\nListen %2\nLogLevel warn\nWebInterface No\nBrowsing Off\nDefaultAuthType None\n"
                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                              "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
                              "</Policy>\n")
-                  .arg(socket));
+                  .arg(socket, server));
     writeText(root.filePath("cups-files.conf"),
               QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
                              "TempDir %1/spool\nAccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
@@ -130,7 +161,7 @@ CupsServer::CupsServer() : dir_(QDir::tempPath() + QStringLiteral("/quorix-cups-
     }
     hadServer_ = qEnvironmentVariableIsSet("CUPS_SERVER");
     oldServer_ = qgetenv("CUPS_SERVER");
-    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    qputenv("CUPS_SERVER", server.toLocal8Bit());
     QElapsedTimer t;
     t.start();
     QString answer;
@@ -189,6 +220,32 @@ bool CupsServer::addPrinter(const QString& name)
     return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
                                            QStringLiteral("capture:") + QDir(dir_.path()).filePath("out"),
                                            QStringLiteral("-E")});
+}
+
+bool CupsServer::addLabelPrinter(const QString& name, int dpi)
+{
+    const QString ppd = QDir(dir_.path()).filePath(name + QStringLiteral(".ppd"));
+    const QString text = QStringLiteral(
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+        "*LanguageEncoding: ISOLatin1\n*PCFileName: \"LABEL.PPD\"\n*Manufacturer: \"Test\"\n*Product: \"(Label)\"\n"
+        "*ModelName: \"Test Label\"\n*ShortNickName: \"Test Label\"\n*NickName: \"Test Label\"\n"
+        "*PSVersion: \"(3010.000) 0\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n"
+        "*LanguageLevel: \"3\"\n*Throughput: \"1\"\n*TTRasterizer: Type42\n*cupsFilter: \"application/pdf 0 -\"\n"
+        "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: w288h144\n"
+        "*PageSize w288h144/100 x 50 mm: \"<</PageSize[288 144]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+        "*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: w288h144\n"
+        "*PageRegion w288h144/100 x 50 mm: \"<</PageSize[288 144]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+        "*DefaultImageableArea: w288h144\n*ImageableArea w288h144: \"0 0 288 144\"\n"
+        "*DefaultPaperDimension: w288h144\n*PaperDimension w288h144: \"288 144\"\n"
+        "*OpenUI *Resolution/Resolution: PickOne\n*DefaultResolution: %1dpi\n"
+        "*Resolution 150dpi/150 DPI: \"<</HWResolution[150 150]>>setpagedevice\"\n"
+        "*Resolution %1dpi/%1 DPI: \"<</HWResolution[%1 %1]>>setpagedevice\"\n*CloseUI: *Resolution\n")
+                             .arg(dpi);
+    if (!writeText(ppd, text))
+        return false;
+    return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
+                                           QStringLiteral("capture:") + QDir(dir_.path()).filePath("out"),
+                                           QStringLiteral("-P"), ppd, QStringLiteral("-E")});
 }
 
 bool CupsServer::setDefault(const QString& name) { return run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}); }

@@ -30,15 +30,17 @@ public:
     QStringList printers;
     QString defaultPrinter;
     QMap<QString, QString> refusing;
+    // The resolution (dots per inch) a printer tells; none: 0, not known.
+    QMap<QString, int> resolutions;
     QList<Job> jobs;
 
 private:
     platform::PrintSystem old_;
 };
 
-// A CUPS scheduler of the test's own: cupsd started as root on a socket in
-// a temporary folder, with queues whose backend keeps every job (its file,
-// copies and options) in a folder. While it runs the CUPS programs of this
+// A CUPS scheduler of the test's own: cupsd started as root on a free port
+// of 127.0.0.1 (its files in a temporary folder), with queues whose backend
+// keeps every job (its file, copies and options) in a folder. While it runs the CUPS programs of this
 // process (lpstat, lp) talk to it and the program's print system is the
 // real one over them. When it cannot run (not root, CUPS not installed, the
 // scheduler does not start), running() is false and skipReason() says why.
@@ -55,6 +57,9 @@ public:
     QString lastOutput() const { return lastOutput_; }
 
     bool addPrinter(const QString& name);
+    // A queue with a driver description (PPD) of a label printer that prints
+    // at `dpi` dots per inch (its "Resolution" option).
+    bool addLabelPrinter(const QString& name, int dpi);
     bool setDefault(const QString& name);
     // The queue stops taking jobs ("cupsreject").
     bool reject(const QString& name);
