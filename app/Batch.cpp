@@ -1898,6 +1898,13 @@ bool RunBatchScript(const QString& scriptFile)
         ~RestoreWaitLog() { TableLockWaitLog() = before; }
     } restoreWaitLog;
     TableLockWaitLog() = logOrKeep;
+    // A connection to the database opened again after the server or the
+    // network dropped it is said in the log.
+    struct RestoreConnectionNotes {
+        std::function<void(const QString&)> before = DatabaseConnectionNoticeSink();
+        ~RestoreConnectionNotes() { DatabaseConnectionNoticeSink() = before; }
+    } restoreConnectionNotes;
+    DatabaseConnectionNoticeSink() = logOrKeep;
     LockWaitLog batchWait(QStringLiteral("PDF.LOCK"), logOrKeep);
     bool holderShown = false;
     const int lockCode = TakeLockFile(JoinDiskPath(homeFolder(), QStringLiteral("PDF.LOCK")), lock, -1, &lockReason,

@@ -205,6 +205,36 @@ void bookStockBoards(const QString& line, const QString& material, double length
     post(table);
 }
 
+// The warnings of remnant boards the stock did not bear, one for each
+// remnant however many lines name it: told once the try that met them is
+// over, when its transaction and its tables' locks are given back.
+QStringList& remnantShortages()
+{
+    static QStringList notes;
+    return notes;
+}
+
+void remnantShortage(const QString& material)
+{
+    const QString text =
+        QStringLiteral("Achtung! Von der Restplatte ") + material + QStringLiteral(" sind nicht genügend Platten auf Lager.");
+    if (remnantShortages().contains(text))
+        return;
+    remnantShortages() << text;
+    // A batch run logs it as it comes.
+    if (Program().BatchRunning)
+        WriteBatchLogLine(text);
+}
+
+// The storage places of the new remnants, by the index of their R line in
+// the result: asked before the booking begins, never while it holds its
+// tables or its transaction.
+std::map<int, QString>& storagePlaces()
+{
+    static std::map<int, QString> places;
+    return places;
+}
+
 // One P line on a remnant board of the remnant table.
 void bookRemnantBoard(const QString& remnantId, const QString& material, double length, double width, int q)
 {
@@ -219,8 +249,7 @@ void bookRemnantBoard(const QString& remnantId, const QString& material, double 
     // was made: what there is is taken, the count never goes below 0.
     const double taken = -addToCount(Rest, 5, -q, 0.0, true);
     if (q > 0 && taken < q && !refused())
-        TellOrLog(QStringLiteral("Achtung! Von der Restplatte ") + material +
-             QStringLiteral(" sind nicht genügend Platten auf Lager."));
+        remnantShortage(material);
 }
 
 struct RunState {
@@ -232,16 +261,54 @@ struct RunState {
     QStringList touched; // remnant records this run has counted
 };
 
-// One R line; returns the line as it is to stand in the result.
-QString bookOffcut(const QString& line, RunState& s)
+// The pieces an R line books (0: the line books nothing), and its sizes.
+int offcutPieces(const QStringList& f, const RunState& s, double& length, double& width)
+{
+    length = mm(field(f, 12));
+    width = mm(field(f, 13));
+    if (!(length > 0) || width < 0)
+        return 0;
+    const int pieces = pieceCount(field(f, 10)) * pieceCount(field(f, 11)) * s.boards;
+    if (!s.unbook && checkedSetting("NeueResteManuellErfassen"))
+        return 0;
+    return pieces;
+}
+
+// With "LagerortAbfrage", where a person can answer: the storage place of
+// every offcut the booking of `result` books in, asked line by line with the
+// last answer as the default (cancel keeps it), before the booking begins.
+void askStoragePlaces(const QStringList& result, bool remnants)
+{
+    storagePlaces().clear();
+    if (!remnants || !checkedSetting("LagerortAbfrage") || Program().BatchRunning)
+        return;
+    RunState s;
+    for (int i = 0; i < result.size(); ++i) {
+        const QStringList f = result.at(i).split(QLatin1Char('|'));
+        if (result.at(i).startsWith(QLatin1String("P|"))) {
+            s.material = UpperText(field(f, 2));
+            s.boards = resultline::parseCount(field(f, 9), 0);
+            continue;
+        }
+        double length = 0, width = 0;
+        if (!result.at(i).startsWith(QLatin1String("R|")) || offcutPieces(f, s, length, width) == 0)
+            continue;
+        const std::optional<QString> place = platform::inputText(
+            translated(QStringLiteral("Lagerort für Reste")), sizeText(s.material, length, width), s.storagePlace);
+        if (place)
+            s.storagePlace = *place;
+        storagePlaces()[i] = s.storagePlace;
+    }
+}
+
+// One R line (the `index`th of the result); returns the line as it is to
+// stand in the result.
+QString bookOffcut(const QString& line, int index, RunState& s)
 {
     const QStringList f = line.split(QLatin1Char('|'));
     const QString id = field(f, 3);
-    const double length = mm(field(f, 12));
-    const double width = mm(field(f, 13));
-    if (!(length > 0) || width < 0)
-        return line;
-    int pieces = pieceCount(field(f, 10)) * pieceCount(field(f, 11)) * s.boards;
+    double length = 0, width = 0;
+    int pieces = offcutPieces(f, s, length, width);
     if (s.unbook) {
         // An offcut that was never booked in (entered by hand) has no record
         // of its own; taking any remnant of that size would touch another
@@ -252,8 +319,6 @@ QString bookOffcut(const QString& line, RunState& s)
             return line;
         }
         pieces = -pieces;
-    } else if (checkedSetting("NeueResteManuellErfassen")) {
-        pieces = 0;
     }
     if (pieces == 0)
         return line;
@@ -263,14 +328,10 @@ QString bookOffcut(const QString& line, RunState& s)
     if (!s.unbook) {
         writeField(Rest, 6, s.origin);
         if (checkedSetting("LagerortAbfrage")) {
-            // A batch run takes the remembered place; nobody is there to ask.
-            if (!Program().BatchRunning) {
-                const std::optional<QString> place = platform::inputText(
-                    translated(QStringLiteral("Lagerort für Reste")), sizeText(s.material, length, width),
-                    s.storagePlace);
-                if (place)
-                    s.storagePlace = *place;
-            }
+            // Asked before the booking began; a batch run takes the
+            // remembered place, nobody is there to ask.
+            if (const auto asked = storagePlaces().find(index); asked != storagePlaces().end())
+                s.storagePlace = asked->second;
             writeField(Rest, 7, s.storagePlace);
         }
     }
@@ -586,16 +647,13 @@ void tellCommitUnknown(bool unbook, const QString& error, const QString& reason,
 }
 
 // After a COMMIT without an answer: a connection the database dropped is
-// opened again, and the run's log says so.
+// opened again (which the run's log, or the window, is told once).
 void reopenLostConnection()
 {
     QString error;
     switch (ReopenLostDatabaseConnection(&error)) {
     case DatabaseConnection::Answered:
-        break;
     case DatabaseConnection::Reopened:
-        if (Program().BatchRunning)
-            WriteBatchLogLine(QStringLiteral("Die Verbindung zur Datenbank war unterbrochen und wurde neu geöffnet."));
         break;
     case DatabaseConnection::Lost:
         tellNote(QStringLiteral("Die Verbindung zur Datenbank war unterbrochen und kann nicht neu geöffnet werden: ") +
@@ -962,6 +1020,9 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             return false;
         }
     }
+    // What the booking must ask is asked before it begins.
+    if (ask && !unbook)
+        askStoragePlaces(order.OptimisationResult, checkedSetting("Restbestand"));
     if (program.FlawMode) {
         FlawListAccess& flaws = FlawListHooks();
         if (!flaws.LoadFlawData || !flaws.LoadFlawData())
@@ -1109,7 +1170,7 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                 bookRemnantBoard(field(f, 11), s.material, length, width, q);
             }
         } else if (line.startsWith(QLatin1String("R|")) && remnants) {
-            result[i] = bookOffcut(line, s);
+            result[i] = bookOffcut(line, i, s);
         }
     }
     // Offcuts booked into a record that already held stock (same size, no own
@@ -1417,20 +1478,31 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
 
 bool RunStockBooking(bool unbook, bool quiet)
 {
+    // Nothing is told while a try holds its tables or its transaction: the
+    // notices of the booking come once it is over, together.
+    const platform::NoticesTogether together;
     bool ok = false;
     noteKeysAtStart();
     for (int attempt = 1; attempt <= kBookingTries; ++attempt) {
         bookingTry() = BookingTry{attempt, false, false};
         DatabaseConflictMet() = false;
+        remnantShortages().clear();
         ok = runStockBookingOnce(unbook, quiet, attempt == 1);
         const bool again = !ok && bookingTry().again;
         bookingTry() = BookingTry();
         DatabaseConflictMet() = false;
-        if (!again)
+        if (!again) {
+            // Told also when quiet; a batch run has logged them.
+            if (!Program().BatchRunning)
+                for (const QString& text : std::as_const(remnantShortages()))
+                    platform::showNotice(text, platform::Icon::Warning,
+                                         translated(QStringLiteral("Lagerbestand verbuchen")));
             break;
+        }
         // The other client gets a moment to finish first.
         QThread::msleep(50 + 100 * attempt);
     }
+    storagePlaces().clear();
     return ok;
 }
 

@@ -26,6 +26,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QUuid>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <pwd.h>
 #include <unistd.h>
 
 // --- column map ------------------------------------------------------------------
@@ -776,9 +778,32 @@ QString DriverOfConnection(const QString& text)
 
 namespace {
 
+// Keep-alive probes of the connection: after this many seconds of silence,
+// one every kKeepAliveInterval seconds, given up after kKeepAliveCount.
+constexpr int kKeepAliveIdle = 10;
+constexpr int kKeepAliveInterval = 5;
+constexpr int kKeepAliveCount = 3;
+
 // What every connection gets once it is open.
 void prepareOpenedConnection(QSqlDatabase& db)
 {
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        // The session names who runs it, and the server ends it when the
+        // program is gone: by its own keep-alive probes, and when its
+        // transaction sits idle too long.
+        QSqlQuery session(db);
+        session.prepare(QStringLiteral("SELECT set_config('application_name', ?, false), "
+                                       "set_config('idle_in_transaction_session_timeout', ?, false), "
+                                       "set_config('tcp_keepalives_idle', ?, false), "
+                                       "set_config('tcp_keepalives_interval', ?, false), "
+                                       "set_config('tcp_keepalives_count', ?, false)"));
+        session.addBindValue(DatabaseApplicationName());
+        session.addBindValue(QString::number(DatabaseIdleTransactionLimitMs()));
+        session.addBindValue(QString::number(kKeepAliveIdle));
+        session.addBindValue(QString::number(kKeepAliveInterval));
+        session.addBindValue(QString::number(kKeepAliveCount));
+        session.exec();
+    }
     if (db.driverName() == QLatin1String("QSQLITE")) {
         // A write-ahead log: each posted row is one short transaction, which
         // would otherwise wait for the disk every time.
@@ -923,6 +948,13 @@ bool OpenDatabaseConnection(const QString& connectionText, const QString& connec
         db.setDatabaseName(first({"INITIAL CATALOG", "DATABASE", "DBNAME"}));
         db.setUserName(first({"USER ID", "USER", "UID", "USERNAME"}));
         db.setPassword(first({"PASSWORD", "PWD"}));
+        // A server that does not answer is given up after a while, on the
+        // way there and once connected.
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=%1;"
+                                            "keepalives_interval=%2;keepalives_count=%3")
+                                 .arg(kKeepAliveIdle)
+                                 .arg(kKeepAliveInterval)
+                                 .arg(kKeepAliveCount));
     } else {
         QStringList odbc;
         for (const QString& piece : connectionText.split(u';', Qt::SkipEmptyParts)) {
@@ -946,10 +978,78 @@ bool OpenDatabaseConnection(const QString& connectionText, const QString& connec
     return true;
 }
 
+int DatabaseIdleTransactionLimitMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("QUORIX_DB_IDLE_TRANSACTION_MS", &ok);
+    return ok && ms > 0 ? ms : 40000;
+}
+
+QString DatabaseApplicationName()
+{
+    const struct passwd* account = ::getpwuid(::geteuid());
+    const QString user = account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::geteuid());
+    QString name = QStringLiteral("QUORIX %1@%2").arg(user, QSysInfo::machineHostName());
+    // The server keeps 63 characters of it, and only plain ones.
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            c = QLatin1Char('?');
+    return name.left(63);
+}
+
+std::function<void(const QString&)>& DatabaseConnectionNoticeSink()
+{
+    static std::function<void(const QString&)> sink = [](const QString& text) {
+        if (!Program().BatchRunning)
+            platform::showNotice(text, platform::Icon::Information);
+    };
+    return sink;
+}
+
+QString DatabaseConnectionLostText()
+{
+    return QStringLiteral("Die Verbindung zur Datenbank ist unterbrochen; sie wird bei der nächsten Arbeit mit der "
+                          "Datenbank neu geöffnet.");
+}
+
+namespace {
+
+// Why a connection could not be opened again: the server (or the file)
+// cannot be reached, and the next database work tries again.
+QString unreachableText(const QSqlDatabase& db, const QString& reason)
+{
+    QString what;
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        QString server = db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
+        if (db.port() > 0)
+            server += QStringLiteral(":%1").arg(db.port());
+        what = QStringLiteral("Der Datenbankserver %1 ist nicht zu erreichen").arg(server);
+    } else if (db.driverName() == QLatin1String("QSQLITE")) {
+        what = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden").arg(QDir::toNativeSeparators(db.databaseName()));
+    } else {
+        what = QStringLiteral("Die Datenbank ist nicht zu erreichen");
+    }
+    return what + QStringLiteral(" (") + (reason.isEmpty() ? QStringLiteral("Unbekannter Fehler") : reason) +
+           QStringLiteral("). Die Verbindung wird bei der nächsten Arbeit mit der Datenbank wieder versucht; das "
+                          "Programm muss dafür nicht neu gestartet werden.");
+}
+
+} // namespace
+
+bool EnsureDatabaseConnection(QString* error)
+{
+    return ReopenLostDatabaseConnection(error) != DatabaseConnection::Lost;
+}
+
 DatabaseConnection ReopenLostDatabaseConnection(QString* error)
 {
     const QString name = QuorixDataModule().ConnectionName();
     if (!Program().DatabaseMode || !QSqlDatabase::contains(name))
+        return DatabaseConnection::Answered;
+    // A connection that drops inside a write transaction has taken the
+    // transaction with it: that is the failure of the work under way, not
+    // something to open over without a word.
+    if (MasterDataWriteTransaction::AnyOpen())
         return DatabaseConnection::Answered;
     QSqlDatabase db = QSqlDatabase::database(name, false);
     // A server's connection shows itself closed once the server or the
@@ -965,11 +1065,12 @@ DatabaseConnection ReopenLostDatabaseConnection(QString* error)
     db.close();
     if (!db.open()) {
         if (error)
-            *error = DatabaseErrorText(db.lastError()).trimmed().isEmpty() ? QStringLiteral("Unbekannter Fehler")
-                                                                : DatabaseErrorText(db.lastError()).trimmed();
+            *error = unreachableText(db, DatabaseErrorText(db.lastError()).trimmed());
         return DatabaseConnection::Lost;
     }
     prepareOpenedConnection(db);
+    if (DatabaseConnectionNoticeSink())
+        DatabaseConnectionNoticeSink()(QStringLiteral("Die Verbindung zur Datenbank war unterbrochen und wurde neu geöffnet."));
     return DatabaseConnection::Reopened;
 }
 
@@ -1224,12 +1325,14 @@ bool RunSqlScript(const QString& fileName)
                                                  {platform::Button::Ok, platform::Button::Cancel},
                                                  platform::Button::Cancel);
     if (b == platform::Button::Ok) {
+        QString failure;
+        EnsureDatabaseConnection(&failure);
         QSqlDatabase db = QSqlDatabase::database(QuorixDataModule().ConnectionName(), false);
         const bool transactional = db.isOpen() && db.driver()->hasFeature(QSqlDriver::Transactions);
-        QString failure;
-        if (!db.isOpen())
-            failure = QStringLiteral("Keine Verbindung zur Datenbank");
-        else {
+        if (!db.isOpen()) {
+            if (failure.isEmpty())
+                failure = DatabaseConnectionLostText();
+        } else {
             if (transactional)
                 db.transaction();
             QSqlQuery q(db);

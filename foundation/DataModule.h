@@ -87,8 +87,39 @@ void ReleaseDatabaseConnection(const QString& connectionName);
 // connection answers (or there is none, or text mode); nothing was done.
 // Reopened: it had gone and is open again. Lost: it could not be opened
 // again (`error` says why); later database work fails with its reasons.
+// It is the one road by which a lost connection comes back: the
+// database work that follows a loss (the next booking, the next reading of
+// the tables, the next write of a record) calls it first, so a window whose
+// server was restarted, or whose connection a booking lost, works on
+// without being started again. Nothing is done while a write transaction
+// is open (its work would be gone without a word). Reopened is told once,
+// through DatabaseConnectionNoticeSink(); where it cannot be opened again,
+// `error` says that the server (or the database file) cannot be reached,
+// and that the next database work tries again.
 enum class DatabaseConnection { Answered, Reopened, Lost };
 DatabaseConnection ReopenLostDatabaseConnection(QString* error = nullptr);
+// True when the master-data connection answers or was opened again
+// (ReopenLostDatabaseConnection); false with the reason.
+bool EnsureDatabaseConnection(QString* error);
+// What the program says of a connection that dropped and is not open now.
+QString DatabaseConnectionLostText();
+// Where "Die Verbindung zur Datenbank war unterbrochen und wurde neu
+// geöffnet." is told: a notice in the window by default; a batch run puts
+// it into its log.
+std::function<void(const QString&)>& DatabaseConnectionNoticeSink();
+
+// The program's sessions on a database server end there within a bounded
+// time when the program is gone (a network cut, a computer switched off):
+// the connection asks for keep-alive probes on both sides (every 5 seconds
+// after 10 seconds of silence, given up after 3 unanswered), and the server
+// ends a session whose transaction sat idle longer than this (40 seconds;
+// the environment variable QUORIX_DB_IDLE_TRANSACTION_MS sets another
+// time), so that a table it locked is free again for the workshop's other
+// bookings.
+int DatabaseIdleTransactionLimitMs();
+// The name each of the program's sessions carries on a server, which the
+// lock messages of other programs name: "QUORIX <user>@<computer>".
+QString DatabaseApplicationName();
 
 // In text mode true at once. In database mode false when connected already;
 // else connects, asking Abort/Retry on failure (Abort ends the program). A

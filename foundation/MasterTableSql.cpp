@@ -87,11 +87,23 @@ QString SqlTable::ValueText(const QVariant& value, Kind kind)
     return value.toString();
 }
 
-void SqlTable::load()
+QSqlDatabase SqlTable::usableDatabase() const
 {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!db.isValid() || !db.isOpen())
-        throw SqlError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    if (db.isValid() && db.isOpen())
+        return db;
+    // The program's connection, dropped by the server or the network, is
+    // opened again for the work that follows (never inside a transaction).
+    QString why;
+    if (db.isValid() && connection_ == QuorixDataModule().ConnectionName() &&
+        ReopenLostDatabaseConnection(&why) != DatabaseConnection::Lost && db.isOpen())
+        return db;
+    throw SqlError(why.isEmpty() ? DatabaseConnectionLostText() : why);
+}
+
+void SqlTable::load()
+{
+    QSqlDatabase db = usableDatabase();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const QString escapedTable = db.driver()->escapeIdentifier(table_, QSqlDriver::TableName);
@@ -314,11 +326,9 @@ void SqlTable::Post()
 {
     if (!HasPendingChange())
         return;
+    QSqlDatabase db = usableDatabase();
     if (BeforePost)
         BeforePost(*this);
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!db.isValid() || !db.isOpen())
-        throw SqlError(QStringLiteral("Keine Verbindung zur Datenbank"));
     const QString escapedTable = db.driver()->escapeIdentifier(table_, QSqlDriver::TableName);
     QSqlQuery q(db);
     if (state_ == State::Insert) {
@@ -427,9 +437,7 @@ void SqlTable::Delete()
         Cancel();
     if (current_ < 0 || current_ >= int(rows_.size()))
         throw SqlError(QStringLiteral("Keine Datensätze vorhanden"));
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!db.isValid() || !db.isOpen())
-        throw SqlError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    QSqlDatabase db = usableDatabase();
     const QString escapedTable = db.driver()->escapeIdentifier(table_, QSqlDriver::TableName);
     const QVariant key = rows_[current_].values.value(0);
     const bool nullKey = key.isNull() || !key.isValid();
@@ -468,9 +476,7 @@ double SqlTable::AddToField(int position, double delta, std::optional<double> fl
         throw SqlError(QStringLiteral("Keine Datensätze vorhanden"));
     if (position < 0 || position >= int(fields_.size()))
         throw SqlError(QStringLiteral("Feld Nr. %1 nicht vorhanden").arg(position + 1));
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!db.isValid() || !db.isOpen())
-        throw SqlError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    QSqlDatabase db = usableDatabase();
     const QString escapedTable = db.driver()->escapeIdentifier(table_, QSqlDriver::TableName);
     const QString field = quoted(fields_[position].name);
     const QString keyName = quoted(fields_[0].name);
@@ -521,9 +527,7 @@ double SqlTable::AddToField(int position, double delta, std::optional<double> fl
 qlonglong SqlTable::HighestKey(bool lockWriters)
 {
     ensureOpen();
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (!db.isValid() || !db.isOpen())
-        throw SqlError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    QSqlDatabase db = usableDatabase();
     const QString escapedTable = db.driver()->escapeIdentifier(table_, QSqlDriver::TableName);
     QSqlQuery q(db);
     q.setForwardOnly(true);

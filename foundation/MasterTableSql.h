@@ -6,6 +6,7 @@
 // database at once; rows are identified by their key, the first field.
 
 #include <QHash>
+#include <QSqlDatabase>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -138,6 +139,9 @@ private:
     };
     void ensureOpen();
     void load();
+    // The connection, opened again where the server or the network dropped
+    // it (ReopenLostDatabaseConnection); throws SqlError when it cannot be.
+    QSqlDatabase usableDatabase() const;
     void sortRows();
     QStringList resolveFields(const QStringList& names, int count) const;
     int compareRows(const Row& a, const Row& b, const QList<int>& cols) const;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -57,6 +58,16 @@ MasterDataWriteTransaction::~MasterDataWriteTransaction()
 {
     if (open_)
         Rollback();
+}
+
+void MasterDataWriteTransaction::setOpen(bool open)
+{
+    open_ = open;
+    anyOpen() = open;
+    if (open && !hold_)
+        hold_.emplace();
+    else if (!open)
+        hold_.reset();
 }
 
 bool MasterDataWriteTransaction::AnyOpen() { return anyOpen(); }
@@ -124,7 +135,7 @@ ServerHolder serverLockHolder(QSqlDatabase& db, const QString& table)
     if (!q.prepare(QStringLiteral(
             "SELECT a.usename, host(a.client_addr), a.client_port, a.pid, a.xact_start, "
             "pg_backend_pid() = ANY(pg_blocking_pids(a.pid)), "
-            "EXISTS (SELECT 1 FROM pg_locks w WHERE w.pid = a.pid AND NOT w.granted) "
+            "EXISTS (SELECT 1 FROM pg_locks w WHERE w.pid = a.pid AND NOT w.granted), a.application_name "
             "FROM pg_stat_activity a WHERE a.pid <> pg_backend_pid() AND a.datname = current_database() AND a.pid IN "
             "(SELECT l.pid FROM pg_locks l WHERE l.granted AND l.relation = to_regclass(?) AND l.database = "
             "(SELECT d.oid FROM pg_database d WHERE d.datname = current_database())) "
@@ -138,6 +149,16 @@ ServerHolder serverLockHolder(QSqlDatabase& db, const QString& table)
     // A user the server does not name is left out, never named empty.
     const QString user = q.value(0).toString().trimmed();
     QString text = user.isEmpty() ? QStringLiteral("einem Programm") : QStringLiteral("Benutzer %1").arg(user);
+    // A session of this program names the user and the computer it runs
+    // for (DatabaseApplicationName): the worker who holds the table.
+    static const QRegularExpression ours(QStringLiteral("^QUORIX (\\S+)@(\\S*)$"));
+    if (const QRegularExpressionMatch m = ours.match(q.value(7).toString()); m.hasMatch()) {
+        text = QStringLiteral("Benutzer %1").arg(m.captured(1));
+        if (!m.captured(2).isEmpty())
+            text += QStringLiteral(" an %1").arg(m.captured(2));
+        if (!user.isEmpty())
+            text += QStringLiteral(" als Datenbankbenutzer %1").arg(user);
+    }
     if (!q.value(1).isNull())
         text += QStringLiteral(" an %1").arg(q.value(1).toString());
     else if (!q.value(2).isNull() && q.value(2).toInt() == -1)
@@ -355,10 +376,13 @@ bool MasterDataWriteTransaction::Begin(QString* error, const QString& serialiseO
 {
     if (open_ || !Program().DatabaseMode)
         return true;
+    // A connection the server or the network dropped is opened again first.
+    if (!EnsureDatabaseConnection(error))
+        return false;
     QSqlDatabase db = masterDatabase();
     if (!db.isValid() || !db.isOpen()) {
         if (error)
-            *error = QStringLiteral("Keine Verbindung zur Datenbank");
+            *error = DatabaseConnectionLostText();
         return false;
     }
     bool ok;
@@ -381,8 +405,7 @@ bool MasterDataWriteTransaction::Begin(QString* error, const QString& serialiseO
                 ok = false;
             }
         }
-        open_ = ok;
-        anyOpen() = ok;
+        setOpen(ok);
         if (ok && !serialiseOn.isEmpty() && db.driverName() == QLatin1String("QPSQL")) {
             QSqlQuery q(db);
             const QString refused = ExecWaitingForLocks(db, q, serialiseOn, [&] {
@@ -397,8 +420,7 @@ bool MasterDataWriteTransaction::Begin(QString* error, const QString& serialiseO
             }
         }
     }
-    open_ = ok;
-    anyOpen() = ok;
+    setOpen(ok);
     return ok;
 }
 
@@ -414,8 +436,7 @@ bool MasterDataWriteTransaction::Commit(QString* error)
         return true;
     QSqlDatabase db = masterDatabase();
     if (db.commit()) {
-        open_ = false;
-        anyOpen() = false;
+        setOpen(false);
         return true;
     }
     if (const QString code = db.lastError().nativeErrorCode();
@@ -434,12 +455,15 @@ void MasterDataWriteTransaction::Rollback()
     QSqlDatabase db = masterDatabase();
     if (db.isValid() && db.isOpen())
         db.rollback();
-    open_ = false;
-    anyOpen() = false;
+    setOpen(false);
 }
 
 bool RefreshMasterTablesFromDatabase(QString* error)
 {
+    // Outside a write transaction, a connection that dropped is opened again
+    // before the tables are read through it.
+    if (Program().DatabaseMode && !anyOpen() && !EnsureDatabaseConnection(error))
+        return false;
     TDatenBank* const tables[] = {::Artikel, ::Kunden, ::Platten, ::Stangen, ::Kanten, ::Service, ::Rest};
     for (TDatenBank* t : tables) {
         if (!t)
@@ -664,10 +688,12 @@ Claim claimBookingId(QSqlDatabase& db, const QString& id, const QString& orderFi
 
 bool PrepareBookingTable(QString* error)
 {
+    if (!EnsureDatabaseConnection(error))
+        return false;
     QSqlDatabase db = masterDatabase();
     if (!db.isValid() || !db.isOpen()) {
         if (error)
-            *error = QStringLiteral("Keine Verbindung zur Datenbank");
+            *error = DatabaseConnectionLostText();
         return false;
     }
     // SQLite: in the booking's transaction, which holds the write lock.
@@ -681,7 +707,7 @@ bool RecordBookingId(const DatabaseBooking& booking, QString* error)
     QSqlDatabase db = masterDatabase();
     if (!db.isValid() || !db.isOpen()) {
         if (error)
-            *error = QStringLiteral("Keine Verbindung zur Datenbank");
+            *error = DatabaseConnectionLostText();
         return false;
     }
     if ((db.driverName() == QLatin1String("QSQLITE") || !hasBookingTable(db)) && !prepareBookingTable(db, error))
@@ -727,7 +753,7 @@ int BookingIdRecorded(const QString& id, QString* error, QString* order)
     QSqlDatabase db = masterDatabase();
     if (!db.isValid() || !db.isOpen()) {
         if (error)
-            *error = QStringLiteral("Keine Verbindung zur Datenbank");
+            *error = DatabaseConnectionLostText();
         return -1;
     }
     DatabaseBooking row;
@@ -838,7 +864,7 @@ bool LastOrderBooking(const QString& orderFile, const QString& exceptId, Databas
     QSqlDatabase db = masterDatabase();
     if (!db.isValid() || !db.isOpen()) {
         if (error)
-            *error = QStringLiteral("Keine Verbindung zur Datenbank");
+            *error = DatabaseConnectionLostText();
         return false;
     }
     QString id;
@@ -1064,6 +1090,8 @@ bool MasterTableLocks::Take(const QStringList& tables, QString* error)
         if (held.count > 0) {
             ++held.count;
             held_ << key;
+            if (!hold_)
+                hold_.emplace();
             continue;
         }
         auto file = std::make_unique<SharedFileHandle>();
@@ -1122,6 +1150,8 @@ bool MasterTableLocks::Take(const QStringList& tables, QString* error)
         held.file = std::move(file);
         held.count = 1;
         held_ << key;
+        if (!hold_)
+            hold_.emplace();
     }
     return true;
 }
@@ -1231,4 +1261,6 @@ void MasterTableLocks::Release()
         if (it != heldLocks().end() && --it->second.count <= 0)
             heldLocks().erase(it);
     }
+    // The notices kept while the locks were held are shown now.
+    hold_.reset();
 }

@@ -5,16 +5,20 @@
 // what the others have written.
 
 #include "foundation/BookingJournal.h"
+#include "platform/Dialogs.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // One write transaction on the master-data database (database mode; in text
 // mode every call succeeds and does nothing). SQLite takes its write lock at
 // the start, so a second program's booking waits for this one instead of
 // failing half-way. A transaction still open when the object goes is rolled
-// back.
+// back. While it is open, every other program's write waits for it: the
+// dialogs seam asks and shows nothing meanwhile (platform::HoldingOthers);
+// its notices come after the COMMIT or ROLLBACK.
 class MasterDataWriteTransaction {
 public:
     MasterDataWriteTransaction() = default;
@@ -37,7 +41,9 @@ public:
     static bool AnyOpen();
 
 private:
+    void setOpen(bool open);
     bool open_ = false;
+    std::optional<platform::HoldingOthers> hold_;
 };
 
 class QSqlDatabase;
@@ -157,7 +163,10 @@ QStringList TableFileFolders(const QStringList& tables);
 // change it and writes it back, so that no other program writes it in
 // between. The locks are taken in one order (by name), so two programs
 // never wait for each other; a table this program holds already is taken
-// again without waiting.
+// again without waiting. While any is held, the dialogs seam asks and shows
+// nothing (platform::HoldingOthers): the programs that wait for the lock
+// would wait for the person too. Its notices come once the locks are given
+// back.
 class MasterTableLocks {
 public:
     MasterTableLocks() = default;
@@ -174,6 +183,7 @@ public:
 
 private:
     QStringList held_;
+    std::optional<platform::HoldingOthers> hold_;
 };
 // How long a table lock is waited for, in milliseconds (30 seconds; the
 // environment variable QUORIX_TABLE_LOCK_WAIT_MS sets another time).

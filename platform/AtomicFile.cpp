@@ -282,7 +282,7 @@ int syncNames(const QString& folder)
 
 // Makes the file `path` for every user (see filehandle::createForEveryone),
 // in its held folder.
-int createHere(const QString& path, int* handle, unsigned rights = filehandle::kEveryone)
+int createHere(const QString& path, int* handle, unsigned rights = filehandle::kSharers)
 {
     const At a = at(path);
     if (a.folder == AT_FDCWD)

@@ -5,7 +5,10 @@
 #include "platform/ProgramState.h"
 
 #include <QFileInfo>
+#include <QtGlobal>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace platform {
 
@@ -45,9 +48,107 @@ UnattendedAnswers& unattendedAnswers()
     return told;
 }
 
+namespace {
+
+// The holds and gatherings that live now, and the notices kept meanwhile.
+struct Keeping {
+    int holds = 0;
+    int gatherings = 0;
+    int questionsNotAsked = 0;
+    QList<DialogRequest> kept;
+};
+
+Keeping& keeping()
+{
+    static Keeping k;
+    return k;
+}
+
+int gravity(Icon icon)
+{
+    switch (icon) {
+    case Icon::Error: return 4;
+    case Icon::Warning: return 3;
+    case Icon::Question: return 2;
+    case Icon::Information: return 1;
+    case Icon::None: break;
+    }
+    return 0;
+}
+
+// Once nothing holds or gathers any more: the notices kept, as one.
+void showKept()
+{
+    Keeping& k = keeping();
+    if (k.holds > 0 || k.gatherings > 0 || k.kept.isEmpty())
+        return;
+    const QList<DialogRequest> kept = std::exchange(k.kept, {});
+    DialogRequest together;
+    together.kind = DialogRequest::Kind::Message;
+    together.buttons = {Button::Ok};
+    QStringList texts;
+    for (const DialogRequest& r : kept) {
+        if (!texts.contains(r.text))
+            texts << r.text;
+        if (together.caption.isEmpty())
+            together.caption = r.caption;
+        if (gravity(r.icon) > gravity(together.icon))
+            together.icon = r.icon;
+    }
+    together.text = texts.join(QStringLiteral("\r\n\r\n"));
+    dialogs().exec(together);
+}
+
+} // namespace
+
+HoldingOthers::HoldingOthers() { ++keeping().holds; }
+
+HoldingOthers::~HoldingOthers()
+{
+    --keeping().holds;
+    showKept();
+}
+
+bool HoldingOthers::active() { return keeping().holds > 0; }
+
+int HoldingOthers::questionsNotAsked() { return keeping().questionsNotAsked; }
+
+NoticesTogether::NoticesTogether() { ++keeping().gatherings; }
+
+NoticesTogether::~NoticesTogether()
+{
+    --keeping().gatherings;
+    showKept();
+}
+
 DialogAnswer Dialogs::exec(const DialogRequest& request)
 {
     ++requestsMade;
+    Keeping& k = keeping();
+    if ((k.holds > 0 || k.gatherings > 0) && !Program().BatchRunning && !request.askedByScript) {
+        if (request.kind == DialogRequest::Kind::Message || request.kind == DialogRequest::Kind::TimedNotice) {
+            k.kept << request;
+            return DialogAnswer{Button::Ok, {}, -1, {}};
+        }
+        if (k.holds > 0) {
+            // Asked now, the question would keep every other booking of
+            // the workshop waiting for the answer.
+            const DialogAnswer given = ScriptedDialogs::unattendedAnswer(request);
+            ++k.questionsNotAsked;
+            qWarning("Frage nicht gestellt, solange Tabellen oder die Datenbank gesperrt sind: %s",
+                     qUtf8Printable(request.text));
+            DialogRequest note;
+            note.kind = DialogRequest::Kind::Message;
+            note.caption = request.caption;
+            note.icon = Icon::Warning;
+            note.text = QStringLiteral("Diese Frage wurde nicht gestellt, weil das Programm gerade Tabellen oder die "
+                                       "Datenbank für andere Programme gesperrt hielt; es wurde \"%1\" angenommen: %2")
+                            .arg(given.button == Button::None ? buttonCaption(Button::Cancel) : buttonCaption(given.button),
+                                 request.text);
+            k.kept << note;
+            return given;
+        }
+    }
     // A message that names a link a read refused tells it: the window says
     // it no second time.
     if (!Unattended())

@@ -91,6 +91,43 @@ protected:
 using UnattendedAnswers = std::function<void(const DialogRequest& request, const DialogAnswer& answer)>;
 UnattendedAnswers& unattendedAnswers();
 
+// While this program holds what the other programs of the workshop wait
+// for - a write transaction of the master-data database, the lock of a
+// shared table - nothing may wait for a person: every other booking would
+// wait with it, and be refused after its wait. While a HoldingOthers lives
+// (they nest), the seam shows nothing: a notice (a message, a timed notice)
+// is kept and shown once the last hold has ended (with the notices of a
+// NoticesTogether that lives then, at its end); a question takes the answer
+// a run no one attends would take (ScriptedDialogs::unattendedAnswer) and
+// is named among the notices kept, so that no question can come to wait
+// there on any road. A batch run shows nothing anyway, and is not concerned.
+class HoldingOthers {
+public:
+    HoldingOthers();
+    ~HoldingOthers();
+    HoldingOthers(const HoldingOthers&) = delete;
+    HoldingOthers& operator=(const HoldingOthers&) = delete;
+    // Whether one lives now.
+    static bool active();
+    // How many questions were answered without being asked because one
+    // lived (in the program's life).
+    static int questionsNotAsked();
+};
+
+// One piece of work whose notices are shown once, together, at its end (a
+// booking with its tries): while one lives (they nest), every notice told
+// is kept - questions are still asked - and the end of the outermost, once
+// no HoldingOthers lives either, shows the notices kept as one notice: each
+// text once, in the order told, under the first caption given, with the
+// gravest icon among them.
+class NoticesTogether {
+public:
+    NoticesTogether();
+    ~NoticesTogether();
+    NoticesTogether(const NoticesTogether&) = delete;
+    NoticesTogether& operator=(const NoticesTogether&) = delete;
+};
+
 // The seam in force. Defaults to ScriptedDialogs with the batch fallback until
 // the application installs the Qt implementation.
 Dialogs& dialogs();

@@ -1000,6 +1000,8 @@ int createForEveryoneAt(int folder, const QString& name, int* handle, unsigned r
     const QByteArray file = QFile::encodeName(name);
     if (!plainName(file))
         return EINVAL;
+    if (rights == kSharers)
+        rights = rightsInFolderAt(folder, nullptr, Kind::Shared);
     const int made = ::openat(folder, file.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (made < 0)
         return errno;
@@ -1056,6 +1058,36 @@ unsigned currentUmask()
     return 022;
 }
 
+namespace {
+
+// A new file every user who shares the folder works with (a table, a log, a
+// lock file, a run's error file): read by every user, written by those the
+// folder lets write into it - its owner, its group, every user - whatever
+// the umask, and by no one else. Where the file's rights cannot say that
+// (the folder's group may write but the file gets another group; the
+// folder's owner, who is not its maker, may write only as one of every
+// user), it is left open to every user, as those who share the folder
+// could not write it otherwise.
+unsigned sharedRights(const struct stat& folder)
+{
+    if (folder.st_mode & S_IWOTH)
+        return kEveryone;
+    unsigned rights = 0644;
+    const gid_t group = (folder.st_mode & S_ISGID) ? folder.st_gid : ::getegid();
+    if (folder.st_mode & S_IWGRP) {
+        if (group != folder.st_gid)
+            return kEveryone;
+        rights |= S_IWGRP;
+    }
+    const uid_t maker = ::geteuid();
+    if ((folder.st_mode & S_IWUSR) && folder.st_uid != maker && folder.st_uid != 0 &&
+        !((rights & S_IWGRP) && inGroups(userWho(folder.st_uid), group)))
+        return kEveryone;
+    return rights;
+}
+
+} // namespace
+
 unsigned rightsInFolder(const struct stat& folder, const struct stat* replaced, Kind kind)
 {
     const bool sticky = folder.st_mode & S_ISVTX;
@@ -1068,7 +1100,7 @@ unsigned rightsInFolder(const struct stat& folder, const struct stat* replaced, 
         const bool writers = replaced->st_uid == ::geteuid() || kind == Kind::Run;
         return sticky && writers ? kept & ~othersWrite : kept;
     }
-    unsigned rights = kEveryone;
+    unsigned rights = sharedRights(folder);
     if (kind == Kind::Output) {
         rights = 0644 & ~currentUmask();
         // Those the folder lets write may write the file, whatever the
@@ -1144,9 +1176,7 @@ int openPlainAt(int folder, const QString& path, Open how, Missing missing, int*
         // Made here: O_EXCL never follows a link either. A name taken in
         // the meantime is opened as found.
         int error = 0;
-        if (missing == Missing::ForEveryone) {
-            error = createForEveryoneAt(folder, path);
-        } else if (missing == Missing::Shared) {
+        if (missing == Missing::ForEveryone || missing == Missing::Shared) {
             error = createForEveryoneAt(folder, path, nullptr, rightsInFolderAt(folder, nullptr, Kind::Shared));
         } else {
             error = createForEveryoneAt(folder, path, nullptr, rightsInFolderAt(folder, nullptr, Kind::Output));

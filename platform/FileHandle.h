@@ -47,19 +47,21 @@ Lock lockToFinish(int handle);
 // share (the temporaries of tables and saw files, logs, lock files, trace
 // files; with kRecord the booking record and the records of sets and table
 // switches): makes `path`, which must not be there yet (EEXIST when it is),
-// with exactly `rights` - by default read and write for every user,
-// whatever the umask of the one who happens to make it, so that whoever
-// uses the folder next can read it and finish what it stands for. 0 and the
-// open handle (read and write) in `handle`, or the error; without `handle`
-// the file is closed again.
+// with exactly `rights` - by default (kSharers) those of a shared file in
+// its folder (see rightsInFolder): read for every user and written by every
+// user who shares the folder, whatever the umask of the one who happens to
+// make it, so that whoever uses the folder next can read it and finish what
+// it stands for. 0 and the open handle (read and write) in `handle`, or the
+// error; without `handle` the file is closed again.
 // The folder is reached by the rule for links (see LinkRefusal).
 constexpr unsigned kEveryone = 0666;
+constexpr unsigned kSharers = ~0u;
 // The rights of a record that directs work (a booking record, the record
 // of a set of files): every user may read it and finish what it stands
 // for, only its maker may change it - what it says carries that user's
 // rights and no one else's (see Writers).
 constexpr unsigned kRecord = 0644;
-int createForEveryone(const QString& path, int* handle = nullptr, unsigned rights = kEveryone);
+int createForEveryone(const QString& path, int* handle = nullptr, unsigned rights = kSharers);
 
 // Whom a whole file the program writes into a folder serves.
 enum class Kind {
@@ -84,8 +86,13 @@ enum class Kind {
 // folder's), every user where every user may write the folder; whom the
 // folder gives no write, the umask decides for (read by every user at 022,
 // by none at 077). So the next user of a shared folder may replace what
-// the last one's run wrote there. A new shared file is for every user
-// whatever the umask (kEveryone). In a folder whose sticky bit keeps the
+// the last one's run wrote there. A new shared file (and a run's file) is
+// read by every user and written by every user who shares the folder,
+// whatever the umask: its group where the file gets the folder's group (a
+// setgid group folder: 0664), every user where every user may write the
+// folder (0666), only its maker in a folder no one else writes (0644); where
+// the rights cannot give the folder's group or its owner the write but to
+// every user, every user. In a folder whose sticky bit keeps the
 // files of others from being removed or replaced (like /tmp), a new file,
 // a file of the writer's own and a run's file stay his: neither the group
 // nor other users may write it, as they could only rewrite it in place
@@ -99,7 +106,7 @@ unsigned rightsInFolderAt(int folder, const struct stat* replaced, Kind kind);
 // a moment, would give its value to a file another thread makes then).
 unsigned currentUmask();
 // The same for a name of the open folder `folder` (see openFolder).
-int createForEveryoneAt(int folder, const QString& name, int* handle = nullptr, unsigned rights = kEveryone);
+int createForEveryoneAt(int folder, const QString& name, int* handle = nullptr, unsigned rights = kSharers);
 
 // Makes the file, empty, for every user of its folder when it is missing
 // (the logs that several users append to): 0 when made or already there,
@@ -116,7 +123,7 @@ enum class Open {
 enum class Missing {
     Fail,      // ENOENT
     Create,    // made by the folder's rule for outputs (see rightsInFolder)
-    ForEveryone, // made for every user of the folder (see createForEveryone)
+    ForEveryone, // made for every user who shares the folder (see createForEveryone; as Shared)
     Shared,      // made by the folder's rule for shared files (see rightsInFolder)
 };
 

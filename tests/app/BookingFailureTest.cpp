@@ -18,6 +18,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -193,17 +196,24 @@ TEST_F(BatchFailureProgramTest, ALockThatCannotBeTakenFailsTheRun)
     EXPECT_TRUE(codepage::fromAnsi(home.readFile("a.ERR")).contains(QStringLiteral("PDF.LOCK kann nicht gesperrt werden")));
 }
 
-// The lock a run creates may be opened by every user of the folder, whatever
-// the umask of the one who ran first.
-TEST_F(BatchFailureProgramTest, TheLockFileIsMadeForEveryUser)
+// The lock a run creates may be opened by every user who shares the folder,
+// whatever the umask of the one who ran first: every user of a folder every
+// user writes into, the group of a setgid group folder (and read, not
+// written, by everyone else there).
+TEST_F(BatchFailureProgramTest, TheLockFileIsMadeForEveryUserOfTheFolder)
 {
-    home.writeFile("a.bat", "LOGFILE=N\r\n");
-    const mode_t old = ::umask(077);
-    const int code = run(home.path(), "a.bat");
-    ::umask(old);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(QFileInfo(home.file("PDF.LOCK")).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther),
-              QFileDevice::ReadOther | QFileDevice::WriteOther);
+    for (const auto& [folder, rights] : {std::pair{0777u, 0666u}, std::pair{02775u, 0664u}}) {
+        testsupport::TempHome shared;
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), folder), 0);
+        shared.writeFile("a.bat", "LOGFILE=N\r\n");
+        const mode_t old = ::umask(077);
+        const int code = run(shared.path(), "a.bat");
+        ::umask(old);
+        EXPECT_EQ(code, 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(shared.file("PDF.LOCK")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, rights) << std::oct << folder;
+    }
 }
 
 // A database that cannot be opened: no question waits, the run fails with

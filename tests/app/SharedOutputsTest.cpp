@@ -5,11 +5,13 @@
 #include "platform/Codepage.h"
 #include "platform/IniFile.h"
 #include "foundation/BookingJournal.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -339,4 +341,71 @@ TEST(SharedOutputs, ARunBooksOnlyWhenEveryOutputOfItsLinesCanBeWritten)
         const QString refusal = QString::fromUtf8(c.refusal).replace(QStringLiteral("%1"), home.path());
         EXPECT_TRUE(errors.contains(refusal)) << refusal.toStdString() << "\n" << errors.toStdString();
     }
+}
+
+// A workshop's group folder (setgid 2775, of a group whose worker here is
+// the other user): the files every worker of the folder works with - the
+// log a run makes, the lock files of the runs and the tables, a run's error
+// file - are the group's to write as the outputs are (0664), never every
+// user's: a user outside the group may read them and no more. Root's run
+// makes them; the worker's run after it takes every lock and appends to the
+// log, and books.
+TEST(SharedOutputs, TheLogLocksAndErrorFileOfAGroupFolderAreTheGroupsToWrite)
+{
+    const OtherUser someone;
+    if (!someone.available())
+        GTEST_SKIP() << someone.skipReason().toStdString();
+    const OtherUser worker = someone.inPrivateGroup();
+    if (!worker.available())
+        GTEST_SKIP() << worker.skipReason().toStdString();
+    TempHome home;
+    ASSERT_TRUE(home.copyFrom(demoPath()));
+    ASSERT_TRUE(QFile::copy(home.file("Kueche.WOP"), home.file("Zweiter.WOP")));
+    ASSERT_TRUE(home.writeFile("a.bat", codepage::toAnsi(QStringLiteral(
+                                            "LOGFILE=Werkstatt.LOG\r\nÖFFNEN=Kueche.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n"
+                                            "ÖFFNEN=Fehlt.WOP\r\n"))));
+    ASSERT_TRUE(home.writeFile("b.bat", codepage::toAnsi(QStringLiteral(
+                                            "LOGFILE=Werkstatt.LOG\r\nÖFFNEN=Zweiter.WOP\r\nOPTIMIEREN\r\nVERBUCHEN\r\n"))));
+    for (const QString& name : QDir(home.path()).entryList(QDir::Files)) {
+        const QByteArray path = QFile::encodeName(home.file(name));
+        ASSERT_EQ(::chown(path.constData(), 0, worker.gid()), 0);
+        ASSERT_EQ(::chmod(path.constData(), 0664), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), 0, worker.gid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 02775), 0);
+    const QStringList before = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
+    const auto log = [&] { return codepage::fromAnsi(home.readFile("Werkstatt.LOG")); };
+
+    QProcess first;
+    startBatchProgram(first, home.path(), QStringLiteral("a.bat"), home.path(), 022);
+    ASSERT_TRUE(first.waitForFinished(180000));
+    ASSERT_EQ(first.exitCode(), 1) << log().toStdString();
+    ASSERT_TRUE(booking::OrderFileMarkedBooked(home.file("Kueche.WOP"))) << log().toStdString();
+    QStringList made;
+    for (const QString& name : QDir(home.path()).entryList(QDir::Files | QDir::Hidden))
+        if (!before.contains(name))
+            made << name;
+    for (const char* name : {"Werkstatt.LOG", "PDF.LOCK", "Artikel.LOCK", "Platten.LOCK", "Rest.LOCK", "Stangen.LOCK"})
+        EXPECT_TRUE(made.contains(QLatin1String(name))) << name << " not among " << made.join(' ').toStdString();
+    QStringList errorFiles = made.filter(QRegularExpression(QStringLiteral("\\.ERR$")));
+    EXPECT_EQ(errorFiles.size(), 1) << made.join(' ').toStdString();
+    for (const QString& name : made.filter(QRegularExpression(QStringLiteral("\\.(LOG|LOCK|ERR)$")))) {
+        SCOPED_TRACE(name.toStdString());
+        const struct stat st = statOf(home.file(name));
+        EXPECT_EQ(int(st.st_mode & 07777), 0664);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, worker.gid());
+        EXPECT_EQ(rightsAs(worker, home.file(name)), QStringLiteral("rw"));
+        EXPECT_EQ(rightsAs(someone, home.file(name)), QStringLiteral("r-")) << "a user outside the group";
+    }
+
+    QProcess second;
+    worker.startBatchProgram(second, home.path(), QStringLiteral("b.bat"), home.path(), 022);
+    ASSERT_TRUE(second.waitForFinished(180000));
+    EXPECT_EQ(second.exitCode(), 0) << log().toStdString();
+    EXPECT_TRUE(booking::OrderFileMarkedBooked(home.file("Zweiter.WOP"))) << log().toStdString();
+    EXPECT_EQ(log().count(QStringLiteral("START QuorixBatch=")), 2) << log().toStdString();
+    const struct stat st = statOf(home.file("Werkstatt.LOG"));
+    EXPECT_EQ(st.st_uid, 0u) << "appended to, not replaced";
+    EXPECT_EQ(int(st.st_mode & 07777), 0664);
 }

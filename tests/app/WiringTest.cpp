@@ -153,6 +153,7 @@ std::vector<CallTable> callTables()
         // may stay empty.
         SINGLE(booking::RecoveryNoticeSink),
         SINGLE(MasterTableNoticeSink),
+        SINGLE(DatabaseConnectionNoticeSink),
         SINGLE(AssemblyInsertExec),
         SINGLE(AssemblyInputExec),
         SINGLE(PalletOptimisationStarter),

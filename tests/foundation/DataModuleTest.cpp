@@ -7,6 +7,7 @@
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
 #include "foundation/DataModule.h"
+#include "foundation/SharedDatabase.h"
 #include "platform/LibText.h"
 #include "platform/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -300,10 +301,18 @@ TEST_F(DatenModulTest, LogLines)
     EXPECT_EQ(home.readFile("quorix-db.log"), QByteArray("02.01.2024 03:04:05  Ben  OPEN Service 3\r\n"
                                                          "02.01.2024 03:04:05  Ben  DEL Service: BOHREN\r\n"
                                                          "02.01.2024 03:04:05  Ben  CLOSE Service 2\r\n"));
-    // Every user of the data appends to the log, whoever made it.
+    // Every user who shares the folder appends to the log, whoever made it:
+    // in a private folder its maker alone, in a group folder its group.
     struct stat made {};
     ASSERT_EQ(::stat(QFile::encodeName(home.file("quorix-db.log")).constData(), &made), 0);
-    EXPECT_EQ(made.st_mode & 0777, 0666u);
+    EXPECT_EQ(made.st_mode & 0777, 0644u);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 02775), 0);
+    SetDatabaseLogFile(namegate::Named::own(QStringLiteral("quorix-gruppe.log")));
+    ::umask(077);
+    WriteDatabaseLog(QStringLiteral("Gruppe"));
+    ::umask(mask);
+    ASSERT_EQ(::stat(QFile::encodeName(home.file("quorix-gruppe.log")).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0664u);
 }
 
 TEST_F(DatenModulTest, OpeningReportsAMissingDatabaseTable)
@@ -350,3 +359,71 @@ TEST(DatabaseErrorText, TheServersLinesFollowAGermanSentenceOnOneLine)
     }
     EXPECT_EQ(DatabaseErrorText(QSqlError()), QString());
 }
+
+namespace {
+
+// While a write transaction is open, every other program's write waits for
+// it: a notice is kept till its COMMIT or ROLLBACK, a question is not asked.
+TEST_F(DatenModulTest, NothingIsAskedOrShownWhileAWriteTransactionIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(useSqlite());
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "COMMIT" : "ROLLBACK");
+        seam->clearAsked();
+        MasterDataWriteTransaction transaction;
+        QString error;
+        ASSERT_TRUE(transaction.Begin(&error)) << error.toStdString();
+        EXPECT_TRUE(platform::HoldingOthers::active());
+        platform::showNotice(QStringLiteral("Tabelle Rest: Bestand reicht nicht mehr"), platform::Icon::Warning);
+        EXPECT_FALSE(platform::confirmMasterDataChange(QStringLiteral("Soll die Platte angelegt werden?")));
+        EXPECT_TRUE(seam->asked().isEmpty());
+        if (commit)
+            EXPECT_TRUE(transaction.Commit(&error)) << error.toStdString();
+        else
+            transaction.Rollback();
+        EXPECT_FALSE(platform::HoldingOthers::active());
+        ASSERT_EQ(seam->asked().size(), 1);
+        EXPECT_TRUE(seam->asked().at(0).text.startsWith(QStringLiteral("Tabelle Rest: Bestand reicht nicht mehr")));
+        EXPECT_TRUE(seam->asked().at(0).text.contains(QStringLiteral("Soll die Platte angelegt werden?")));
+    }
+}
+
+// The connection the server or the network dropped is opened again on the
+// next use, never inside a write transaction; the worker is told once.
+TEST_F(DatenModulTest, AClosedConnectionIsOpenedAgainOnItsNextUseAndToldOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(useSqlite());
+    ASSERT_TRUE(Rest->Open());
+    QSqlDatabase::database(QuorixDataModule().ConnectionName(), false).close();
+    {
+        MasterDataWriteTransaction transaction;
+        QString error;
+        ASSERT_TRUE(transaction.Begin(&error)) << error.toStdString();
+        // Inside the transaction nothing is opened over it.
+        EXPECT_EQ(ReopenLostDatabaseConnection(&error), DatabaseConnection::Answered);
+        transaction.Rollback();
+    }
+    const QStringList told = seam->askedTexts();
+    EXPECT_EQ(told.join('\n').count(QStringLiteral("Die Verbindung zur Datenbank war unterbrochen und wurde neu geöffnet.")), 1)
+        << told.join('\n').toStdString();
+    seam->clearAsked();
+    // Dropped again: a table's refresh opens it.
+    QSqlDatabase::database(QuorixDataModule().ConnectionName(), false).close();
+    QString error;
+    EXPECT_TRUE(RefreshMasterTablesFromDatabase(&error)) << error.toStdString();
+    EXPECT_EQ(seam->askedTexts(), QStringList{QStringLiteral("Die Verbindung zur Datenbank war unterbrochen und wurde neu geöffnet.")});
+    seam->clearAsked();
+    EXPECT_TRUE(RefreshMasterTablesFromDatabase(&error)) << error.toStdString();
+    EXPECT_TRUE(seam->asked().isEmpty());
+    // A file that cannot be opened is named.
+    QSqlDatabase db = QSqlDatabase::database(QuorixDataModule().ConnectionName(), false);
+    const QString name = db.databaseName();
+    db.close();
+    db.setDatabaseName(home.file(QStringLiteral("fehlt/Stamm.db3")));
+    EXPECT_FALSE(RefreshMasterTablesFromDatabase(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden").arg(home.file("fehlt/Stamm.db3"))))
+        << error.toStdString();
+    db.setDatabaseName(name);
+}
+
+} // namespace

@@ -26,25 +26,34 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A lock file made under a tight umask can still be opened by every user of
-// the folder; one that is held makes the next taker wait, and after its time
-// it says who holds it.
-TEST(LockFile, IsMadeForEveryUserAndNamesItsHolder)
+// A lock file made under a tight umask can still be opened by every user
+// who shares the folder (every user of a folder every user writes into, the
+// group of a setgid group folder) and read by every user; one that is held
+// makes the next taker wait, and after its time it says who holds it.
+TEST(LockFile, IsMadeForEveryUserOfTheFolderAndNamesItsHolder)
 {
     testsupport::TempHome home;
-    const mode_t old = ::umask(077);
+    for (const auto& [folder, rights] : {std::pair{0777u, 0666u}, std::pair{02775u, 0664u}, std::pair{0755u, 0644u}}) {
+        testsupport::TempHome shared;
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), folder), 0);
+        const mode_t old = ::umask(077);
+        SharedFileHandle lock;
+        const int code = TakeLockFile(shared.file("PDF.LOCK"), lock, 0);
+        ::umask(old);
+        ASSERT_EQ(code, SharedOk);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(shared.file("PDF.LOCK")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, rights) << std::oct << folder;
+    }
     SharedFileHandle first;
-    const int code = TakeLockFile(home.file("PDF.LOCK"), first, 0);
-    ::umask(old);
-    ASSERT_EQ(code, SharedOk);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(home.file("PDF.LOCK")).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    ASSERT_EQ(TakeLockFile(home.file("PDF.LOCK"), first, 0), SharedOk);
     EXPECT_TRUE(LockFileHolder(home.file("PDF.LOCK")).contains(platform::loginName()));
     EXPECT_TRUE(LockFileHolder(home.file("PDF.LOCK")).contains(QString::number(::getpid())));
 
@@ -280,6 +289,34 @@ TEST_F(TableLockTest, ANewRemnantTakesItsIdFromTheFileAsItIsWhenWritten)
         mine = mine || (l.startsWith(next + QStringLiteral("|MDF 19|700")) && l.section(QLatin1Char('|'), 4, 4) == QLatin1String("2"));
     EXPECT_TRUE(mine) << now.join('\n').toStdString();
     EXPECT_TRUE(QDir(home.path()).entryList({"Rest_20*.DAT"}).isEmpty()) << "no conflict";
+}
+
+// A table saved while another program changed the same field of a record:
+// the notice that names both values comes once the table's lock is given
+// back - while it stands, the next program takes the lock at once.
+TEST_F(TableLockTest, ASavesNoticeComesOnlyOnceItsLockIsGivenBack)
+{
+    ASSERT_TRUE(Artikel->First());
+    ASSERT_EQ(Artikel->GetField(1), QStringLiteral("ABC"));
+    Artikel->SetField(2, QStringLiteral("hier geändert"));
+    QStringList file = lines("Artikel.DAT");
+    file[0].replace(QStringLiteral("Artikel abc"), QStringLiteral("dort geändert"));
+    ASSERT_TRUE(home.writeFile("Artikel.DAT", codepage::toAnsi(file.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))));
+    QStringList lockWhileTold;
+    home.dialogs.seam->clearAsked();
+    home.dialogs.seam->setFallback([&](const platform::DialogRequest& r) {
+        SharedFileHandle next;
+        QString reason;
+        lockWhileTold << (TakeLockFile(home.file("Artikel.LOCK"), next, 0, &reason) == SharedOk ? QStringLiteral("frei")
+                                                                                                  : reason);
+        return platform::ScriptedDialogs::unattendedAnswer(r);
+    });
+    EXPECT_TRUE(Artikel->Close()) << Artikel->LastSaveError().toStdString();
+    home.dialogs.seam->setFallback(&platform::ScriptedDialogs::unattendedAnswer);
+    ASSERT_EQ(home.dialogs.seam->asked().size(), 1) << home.dialogs.seam->askedTexts().join('\n').toStdString();
+    EXPECT_TRUE(home.dialogs.seam->asked().at(0).text.contains(QStringLiteral("dort geändert")))
+        << home.dialogs.seam->asked().at(0).text.toStdString();
+    EXPECT_EQ(lockWhileTold, QStringList{QStringLiteral("frei")});
 }
 
 } // namespace

@@ -160,3 +160,75 @@ TEST(FileChoice, ASavedNameCarriesTheExtensionOfItsType)
     EXPECT_EQ(SaveNameWithExtension("", filter, 0), "");
     EXPECT_EQ(SaveNameWithExtension("Kueche", filter, 9), "Kueche");
 }
+
+// While the program holds what other programs wait for (a booking's
+// transaction, a table's lock), nothing is shown and nothing waits for an
+// answer: the notices come once, together, when the last hold is given
+// back - each text once, the gravest icon, the first caption - and a
+// question is answered as no one could answer it and named among them.
+// Notices of one piece of work (NoticesTogether) come at its end, after
+// every hold inside it; its questions outside a hold are still asked. A
+// batch run keeps nothing back: it shows nothing anyway.
+TEST(HoldingOthers, NothingIsShownWhileHeldAndTheNoticesComeOnceTogetherAfter)
+{
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs* seam = scripted.get();
+    SeamGuard guard(std::move(scripted));
+    const int notAskedBefore = HoldingOthers::questionsNotAsked();
+    {
+        HoldingOthers outer;
+        showNotice("Achtung! Von der Restplatte SPAN19 sind nicht genügend Platten auf Lager.", Icon::Warning,
+                   "Lagerbestand verbuchen");
+        {
+            HoldingOthers inner; // another lock taken inside
+            showNotice("Achtung! Von der Restplatte SPAN19 sind nicht genügend Platten auf Lager.", Icon::Warning);
+            showNotice("Der Lagerbestand wurde nicht verbucht.", Icon::Error);
+            EXPECT_FALSE(confirmMasterDataChange("Soll die Platte angelegt werden?"));
+            EXPECT_FALSE(inputText("Lagerort für Reste", "SPAN19  700,0 mm", " ").has_value());
+        }
+        EXPECT_TRUE(seam->asked().isEmpty()) << "the outer hold still lives";
+        EXPECT_TRUE(HoldingOthers::active());
+    }
+    EXPECT_FALSE(HoldingOthers::active());
+    EXPECT_EQ(HoldingOthers::questionsNotAsked(), notAskedBefore + 2);
+    ASSERT_EQ(seam->asked().size(), 1);
+    const DialogRequest& told = seam->asked().at(0);
+    EXPECT_EQ(told.kind, DialogRequest::Kind::Message);
+    EXPECT_EQ(told.icon, Icon::Error);
+    EXPECT_EQ(told.caption, "Lagerbestand verbuchen");
+    EXPECT_EQ(told.text.count("Achtung! Von der Restplatte SPAN19"), 1) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains("Der Lagerbestand wurde nicht verbucht.")) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains("es wurde \"Nein\" angenommen: Soll die Platte angelegt werden?"))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains("es wurde \"Abbrechen\" angenommen: SPAN19  700,0 mm")) << told.text.toStdString();
+    EXPECT_LT(told.text.indexOf("Restplatte"), told.text.indexOf("nicht verbucht")) << "in the order told";
+
+    // One piece of work: its question before the hold is asked, its
+    // notices - before, inside and after the hold - come at its end.
+    seam->clearAsked();
+    {
+        NoticesTogether work;
+        EXPECT_TRUE(confirmYesNo("Soll der Lagerbestand aktualisiert werden?"));
+        showNotice("Vorher", Icon::Information);
+        {
+            HoldingOthers hold;
+            showNotice("Während", Icon::Warning);
+        }
+        showNotice("Nachher", Icon::None);
+        ASSERT_EQ(seam->asked().size(), 1) << seam->askedTexts().join('|').toStdString();
+        EXPECT_EQ(seam->asked().at(0).text, "Soll der Lagerbestand aktualisiert werden?");
+    }
+    ASSERT_EQ(seam->asked().size(), 2);
+    EXPECT_EQ(seam->asked().at(1).text, "Vorher\r\n\r\nWährend\r\n\r\nNachher");
+    EXPECT_EQ(seam->asked().at(1).icon, Icon::Warning);
+
+    // A batch run: told (logged) as it comes, nothing kept back.
+    seam->clearAsked();
+    Program().BatchRunning = true;
+    {
+        HoldingOthers hold;
+        showNotice("Im Ablauf", Icon::Warning);
+        EXPECT_EQ(seam->asked().size(), 1);
+    }
+    EXPECT_EQ(seam->asked().size(), 1);
+}

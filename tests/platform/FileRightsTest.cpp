@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,7 +80,10 @@ TEST(FileRights, TheUmaskIsReadWithoutBeingChanged)
 // file keeps its rights; a new output gets the write the folder gives its
 // group (where the file gets the folder's group) and every user, whatever
 // the umask, which decides only for those the folder gives no write; a new
-// shared file is for every user whatever the umask; a sticky folder keeps
+// shared file is read by every user and written by those who share the
+// folder (its owner, its group, every user) whatever the umask - every user
+// where the rights cannot name the folder's group or owner otherwise; a
+// sticky folder keeps
 // every new file and every file of the writer's own his, and another
 // user's file replaced there keeps its rights.
 TEST(FileRights, TheFolderTheReplacedFileAndTheUmaskDecide)
@@ -94,7 +98,11 @@ TEST(FileRights, TheFolderTheReplacedFileAndTheUmaskDecide)
         unsigned expected;
         bool folderOfAnotherGroup = false; // not the running user's group
         bool replacedOfAnotherUser = false;
+        bool folderOfNobody = false;       // the folder is the user nobody's (else root's)
+        bool folderOfNobodysGroup = false; // the folder's group is nobody's own
     };
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
     const Case cases[] = {
         {"output in an open folder, private umask", 0777, -1, Kind::Output, 077, 0666},
         {"output in an open folder, usual umask", 0777, -1, Kind::Output, 022, 0666},
@@ -112,7 +120,19 @@ TEST(FileRights, TheFolderTheReplacedFileAndTheUmaskDecide)
         {"output in a sticky folder, private umask", 01777, -1, Kind::Output, 077, 0600},
         {"output in a sticky group share", 03775, -1, Kind::Output, 002, 0644},
         {"shared file, private umask", 0777, -1, Kind::Shared, 077, 0666},
-        {"shared file in a private folder", 0700, -1, Kind::Shared, 077, 0666},
+        {"shared file in a private folder", 0700, -1, Kind::Shared, 077, 0644},
+        {"shared file in a folder only its owner writes", 0755, -1, Kind::Shared, 0, 0644},
+        {"shared file in a group share, private umask", 02775, -1, Kind::Shared, 077, 0664},
+        {"shared file in a group share of another group", 02775, -1, Kind::Shared, 022, 0664, true},
+        {"shared file in a group folder without setgid, of the user's group", 0775, -1, Kind::Shared, 077, 0664},
+        // The folder's group could write the file only as every user.
+        {"shared file in a group folder without setgid, of another group", 0775, -1, Kind::Shared, 022, 0666, true},
+        // The folder's owner appends to the log another user made there.
+        {"shared file in another user's folder", 0755, -1, Kind::Shared, 022, 0666, false, false, true},
+        {"shared file in another user's group share of a group he is not in", 02775, -1, Kind::Shared, 022, 0666,
+         false, false, true},
+        {"shared file in another user's group share of his group", 02775, -1, Kind::Shared, 022, 0664, false, false,
+         true, true},
         {"shared file in a sticky folder", 01777, -1, Kind::Shared, 0, 0644},
         {"replaced output keeps its rights", 0777, 0640, Kind::Output, 077, 0640},
         {"replaced output open to all keeps them", 0777, 0666, Kind::Output, 077, 0666},
@@ -125,6 +145,7 @@ TEST(FileRights, TheFolderTheReplacedFileAndTheUmaskDecide)
         {"another user's output replaced in a sticky folder keeps its rights", 01777, 0644, Kind::Output, 0, 0644,
          false, true},
         {"a run's file, private umask", 0777, -1, Kind::Run, 077, 0666},
+        {"a run's file in a group share", 02775, -1, Kind::Run, 077, 0664},
         {"a run's file in a sticky folder", 01777, -1, Kind::Run, 0, 0644},
         {"another user's run file replaced in a sticky folder is the writer's", 01777, 0666, Kind::Run, 0, 0644,
          false, true},
@@ -134,6 +155,9 @@ TEST(FileRights, TheFolderTheReplacedFileAndTheUmaskDecide)
         const Umask scoped(c.umask);
         struct stat folder = folderWith(c.folder);
         folder.st_gid = ::getegid() + (c.folderOfAnotherGroup ? 1 : 0);
+        if (c.folderOfNobodysGroup)
+            folder.st_gid = nobody->pw_gid;
+        folder.st_uid = c.folderOfNobody ? nobody->pw_uid : ::geteuid();
         struct stat replaced = fileWith(c.replaced < 0 ? 0 : unsigned(c.replaced));
         replaced.st_uid = ::geteuid() + (c.replacedOfAnotherUser ? 1 : 0);
         EXPECT_EQ(filehandle::rightsInFolder(folder, c.replaced < 0 ? nullptr : &replaced, c.kind), c.expected)
@@ -183,9 +207,9 @@ TEST(FileRights, EveryWriterFollowsTheRule)
     const Expected expectations[] = {
         {&open, 077, 0666, 0666},
         {&open, 022, 0666, 0666},
-        {&group, 002, 0664, 0666},
-        {&group, 022, 0664, 0666},
-        {&group, 077, 0660, 0666},
+        {&group, 002, 0664, 0664},
+        {&group, 022, 0664, 0664},
+        {&group, 077, 0660, 0664},
         {&sticky, 0, 0644, 0644},
         {&sticky, 077, 0600, 0644},
     };

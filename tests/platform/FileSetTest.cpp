@@ -232,11 +232,12 @@ TEST(FileSet, AFailedRenameUndoesTheFilesAlreadyPlaced)
 
 // Whatever the umask of the user who writes a set (here one whose files
 // are private, 077), the files it leaves for whoever uses the folder next
-// are for every user: its record, its temporaries and the new files. A file
-// it replaces keeps its rights.
+// (here a folder every user writes into) are for every user: its record,
+// its temporaries and the new files. A file it replaces keeps its rights.
 TEST(FileSet, NewFilesAreForEveryUserAndReplacedFilesKeepTheirRights)
 {
     TempHome home;
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
     ASSERT_TRUE(home.writeFile("K.0001.SAW", "alt"));
     ASSERT_EQ(::chmod(QFile::encodeName(home.file("K.0001.SAW")).constData(), 0640), 0);
     const mode_t mask = ::umask(077);
