@@ -1133,7 +1133,7 @@ Finished setAsideUntrusted(const QString& path, const QString& orderFile, const 
 }
 
 // A table whose switch the record says may have begun, but whose set left
-// no record (another run put it in order, or an older version wrote no set),
+// no record (another run put it in order, or the record names no set),
 // and that holds byte for byte what the booking read: the switch is taken
 // as never made - a kill before the swap is what leaves it so. (Only a save
 // of another program that put exactly those bytes back over the booked table

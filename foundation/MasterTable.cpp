@@ -156,7 +156,8 @@ enum class FileRest {
     Writing, // another program holds it open for writing
     Fresh,   // written a moment ago, and the programs that could hold it cannot all be seen
     Cut,     // it ends inside a line, and the programs that could hold it cannot all be seen
-    Changed, // no longer the file read (another file at the name, or written into since)
+    Changed, // written into since it was read, or gone
+    Replaced, // another file stands at the name (one saved whole and renamed into place)
 };
 
 qint64 modifiedNsOf(const struct stat& st) { return qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec; }
@@ -187,8 +188,15 @@ FileRest restOf(const QString& path, const atomicfile::FileIdentity& read, bool 
     if (opened != 0)
         return FileRest::Changed; // the read says why
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !read.exists || quint64(st.st_ino) != read.inode || qint64(st.st_size) != read.size ||
-        modifiedNsOf(st) != read.modifiedNs) {
+    if (::fstat(fd, &st) != 0 || !read.exists) {
+        ::close(fd);
+        return FileRest::Changed;
+    }
+    if (quint64(st.st_ino) != read.inode) {
+        ::close(fd);
+        return FileRest::Replaced;
+    }
+    if (qint64(st.st_size) != read.size || modifiedNsOf(st) != read.modifiedNs) {
         ::close(fd);
         return FileRest::Changed;
     }
@@ -251,6 +259,7 @@ QString notAtRest(FileRest rest, const QString& fileName)
     case FileRest::Cut:
         return QStringLiteral("Die Tabelle %1 endet mitten in einer Zeile und wird wohl noch geschrieben").arg(fileName);
     case FileRest::Changed:
+    case FileRest::Replaced:
         break;
     }
     return QStringLiteral("Die Tabelle %1 wurde nach dem Lesen von einem anderen Programm geändert").arg(fileName);
@@ -1291,7 +1300,14 @@ QString TableNotAtRest(TDatenBank& table)
     if (found == fileStates().end())
         return {};
     const QString path = table.DatPath();
-    return notAtRest(restOf(path, found->second.identity, true), QFileInfo(path).fileName());
+    const FileRest rest = restOf(path, found->second.identity, true);
+    // A file saved whole and renamed into place over the one read: the file
+    // read was not written into while it was read (the read makes sure of
+    // that), and the save that replaced it is met at the table's switch,
+    // which takes it only at rest (MasterTableWrite::RecheckFile).
+    if (rest == FileRest::Replaced)
+        return {};
+    return notAtRest(rest, QFileInfo(path).fileName());
 }
 
 MasterTableWrite::MasterTableWrite() = default;
@@ -1404,8 +1420,8 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
             savedElsewhere_ = true;
             return refuse(notAtRest(rest, fileName) + QStringLiteral("; die Buchung wurde nicht geschrieben"));
         }
-        if (rest != FileRest::Changed)
-            QThread::msleep(10);
+        if (rest != FileRest::Changed && rest != FileRest::Replaced)
+            QThread::msleep(10); // saved again since: read again at once
     }
     if (QFileInfo::exists(path_)) {
         // As the booking read it - and, once the booking's file stood at

@@ -287,14 +287,15 @@ MasterTableSnapshot TakeTableSnapshot(TDatenBank& table);
 void RestoreTableSnapshot(const MasterTableSnapshot& snapshot);
 
 // Text tables: why the table, as this program read it last, is not a table
-// at rest - one a booking may take as its base: the file at its name is no
-// longer the file read (its inode, size and time of change), or another
+// at rest - one a booking may take as its base: the file read was written
+// into since (its size and time of change) or is gone, or another
 // program holds it open for writing (a text editor that empties the file
 // and writes it anew), or - where the programs that could hold it cannot
 // all be seen (another user's, for a user who is not root and does not own
 // the file) - it was written a moment ago (kTableRestMs). Empty when it is
-// at rest (also a table never read from a file, and one whose file is not
-// there and was not there when it was read).
+// at rest (also a table never read from a file, one whose file is not
+// there and was not there when it was read, and one another program saved
+// whole and renamed into place since: that save is met at the switch).
 QString TableNotAtRest(TDatenBank& table);
 // How long a table written into without a program to be seen holding it
 // must have stood still to count as at rest, in milliseconds.
