@@ -24,6 +24,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "platform/NameGate.h"
+#include "platform/OpenForWriting.h"
 #include "platform/SettingsOrigin.h"
 #include "foundation/SharedFile.h"
 #include "foundation/BookedLists.h"
@@ -67,6 +68,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
@@ -155,9 +157,11 @@ ListState listState(const QFile& file)
 }
 
 // How long a list that is still being written is waited for, and how long
-// it must have been still to count as written.
+// it must have been still to count as written: longer than the pause of a
+// CAD program that writes its lines one by one, opening the list anew for
+// each (between its lines no one holds the list open).
 constexpr int kListWaitMs = 30000;
-constexpr int kListStillMs = 500;
+constexpr int kListStillMs = 2000;
 
 RunFiles& runFiles()
 {
@@ -214,6 +218,14 @@ QString scriptNameRefusal(const QString& path, NamedUse use)
 
 } // namespace
 
+bool BatchExportNamesFile(const QString& command)
+{
+    static const QStringList commands{QStringLiteral("EXPORT CSV"), QStringLiteral("EXPORT TEILELISTE"),
+                                      QStringLiteral("EXPORT PLATTENLISTE"), QStringLiteral("EXPORT ALTENDORF"),
+                                      QStringLiteral("EXPORT HOLZMA")};
+    return commands.contains(command);
+}
+
 QString BatchScriptWriteRefusal(const QString& path, bool folder)
 {
     return scriptNameRefusal(path, folder ? NamedUse::WriteFolder : NamedUse::WriteFile);
@@ -262,12 +274,14 @@ QString foreignOrderFile(const QString& path, bool booking)
 void logLine(const QString& text);
 
 // Reads the list open in `file` whole into `bytes` (`read`: whether it
-// could be read), once it is at rest: written last a moment ago at least
+// could be read), once it is at rest: no other program holds it open for
+// writing (see openwriters), written last a moment ago at least
 // (kListStillMs, by its time of change, or - where that lies ahead of this
 // computer's clock - by watching it), and not changed while it was read. A
-// list another program is still writing into is waited for, and read again
-// when it has stood still; one still being written after the wait is not
-// read, and the reason says so. Empty when `bytes` hold the list at rest.
+// list another program is still writing into or holds open is waited for,
+// and read again when it has stood still and been closed; one still being
+// written after the wait is not read, and the reason says so. Empty when
+// `bytes` hold the list at rest.
 QString readListAtRest(const QFile& file, const QString& path, QByteArray& bytes, bool* read)
 {
     QElapsedTimer waited;
@@ -278,6 +292,7 @@ QString readListAtRest(const QFile& file, const QString& path, QByteArray& bytes
     ListState last = first;
     bool told = false;
     for (;;) {
+        const openwriters::Writing writing = openwriters::writingNow(file.handle());
         const ListState before = listState(file);
         *read = filehandle::readAll(file.handle(), bytes) == 0;
         const ListState after = listState(file);
@@ -291,21 +306,52 @@ QString readListAtRest(const QFile& file, const QString& path, QByteArray& bytes
         ::clock_gettime(CLOCK_REALTIME, &now);
         const qint64 age = (qint64(now.tv_sec) - qint64(after.changed.tv_sec)) * 1000 +
                            (qint64(now.tv_nsec) - qint64(after.changed.tv_nsec)) / 1000000;
-        if (after == before && (age >= kListStillMs || still.elapsed() >= kListStillMs))
+        // Closed by its writer before the read, and not written since.
+        if (!writing.held && !openwriters::writingNow(file.handle()).held && after == before &&
+            after == listState(file) && (age >= kListStillMs || still.elapsed() >= kListStillMs))
             return {};
-        if (!told && !(after == first)) {
-            logLine(QStringLiteral("Hinweis: Die Liste %1 wird gerade geschrieben; es wird gewartet, bis sie fertig "
-                                   "geschrieben ist.")
-                        .arg(QDir::toNativeSeparators(path)));
+        const QString holder = writing.by.isEmpty() ? QStringLiteral("einem anderen Programm") : writing.by;
+        if (!told && (writing.held || !(after == first))) {
+            logLine(writing.held ? QStringLiteral("Hinweis: Die Liste %1 ist von %2 zum Schreiben geöffnet; es wird "
+                                                  "gewartet, bis sie fertig geschrieben und geschlossen ist.")
+                                       .arg(QDir::toNativeSeparators(path), holder)
+                                 : QStringLiteral("Hinweis: Die Liste %1 wird gerade geschrieben; es wird gewartet, bis "
+                                                  "sie fertig geschrieben ist.")
+                                       .arg(QDir::toNativeSeparators(path)));
             told = true;
         }
-        if (waited.elapsed() >= kListWaitMs)
+        if (waited.elapsed() >= kListWaitMs) {
+            if (writing.held)
+                return QStringLiteral("Die Liste %1 ist seit %2 Sekunden von %3 zum Schreiben geöffnet; sie wird nicht "
+                                      "halb eingelesen. Der nächste Ablauf liest sie, wenn sie fertig geschrieben und "
+                                      "geschlossen ist.")
+                    .arg(QDir::toNativeSeparators(path))
+                    .arg(kListWaitMs / 1000)
+                    .arg(holder);
             return QStringLiteral("Die Liste %1 wird seit %2 Sekunden geschrieben (ihre Größe oder Änderungszeit "
                                   "ändert sich noch); sie wird nicht halb eingelesen. Der nächste Ablauf liest sie, "
                                   "wenn sie fertig geschrieben ist.")
                 .arg(QDir::toNativeSeparators(path))
                 .arg(kListWaitMs / 1000);
+        }
         QThread::msleep(age >= 0 && age < kListStillMs ? std::clamp<qint64>(kListStillMs - age, 10, 100) : 100);
+    }
+}
+
+// Waits, as long as a list still being written is waited for at its
+// import, until no other program holds the list open in `file` for
+// writing; empty then, else who still holds it, in words.
+QString waitUntilListClosed(const QFile& file)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const openwriters::Writing writing = openwriters::writingNow(file.handle());
+        if (!writing.held)
+            return {};
+        if (waited.elapsed() >= kListWaitMs)
+            return writing.by.isEmpty() ? QStringLiteral("einem anderen Programm") : writing.by;
+        QThread::msleep(100);
     }
 }
 
@@ -319,8 +365,17 @@ QString listsChangedSinceImport()
     for (const booking::BookedList& list : std::as_const(runFiles().inOrder)) {
         const std::shared_ptr<QFile> held = runFiles().held.value(list.file);
         QByteArray bytes;
-        if (held && filehandle::readAll(held->handle(), bytes) == 0 && digest::sha256(bytes) == list.digest)
-            continue;
+        if (held && filehandle::readAll(held->handle(), bytes) == 0 && digest::sha256(bytes) == list.digest) {
+            // The bytes read, and no program has opened it to write on.
+            const openwriters::Writing writing = openwriters::writingNow(held->handle());
+            if (!writing.held)
+                continue;
+            return QStringLiteral("Die Liste %1 ist seit dem Einlesen von %2 zum Schreiben geöffnet worden; sie wird "
+                                  "wohl noch geschrieben. Es wird nichts verbucht, damit die Liste nicht halb verbucht "
+                                  "wird; der nächste Ablauf liest sie neu ein und verbucht sie einmal.")
+                .arg(QDir::toNativeSeparators(list.file),
+                     writing.by.isEmpty() ? QStringLiteral("einem anderen Programm") : writing.by);
+        }
         return QStringLiteral("Die Liste %1 wurde nach dem Einlesen geändert; sie wird wohl noch geschrieben. Es wird "
                               "nichts verbucht, damit die Liste nicht halb verbucht wird; der nächste Ablauf liest sie "
                               "neu ein und verbucht sie einmal.")
@@ -837,7 +892,12 @@ struct LineJudgement {
 // placeholders replaced) runs; `first`: it is the script's first command.
 // The one judge of a line: the run asks it before each line it runs, and a
 // booking asks it for every line of the script before it books.
-LineJudgement judgeScriptLine(const QString& line, const QString& argument, bool first)
+// `placeholdersKnown` false: the placeholders may stand for other values
+// when the line runs (a line of a later order); the name of an export's
+// file is then judged as the script writes it, a placeholder counting as a
+// name (what it stands for is judged when the line's order is booked or
+// the line runs).
+LineJudgement judgeScriptLine(const QString& line, const QString& argument, bool first, bool placeholdersKnown = true)
 {
     LineJudgement j;
     if (IsScriptComment(line))
@@ -865,6 +925,13 @@ LineJudgement judgeScriptLine(const QString& line, const QString& argument, bool
         if (parsed.argument.trimmed().isEmpty())
             return named(Verdict::Fails, QStringLiteral("Argument fehlt:"),
                          QStringLiteral("%1 (%2 braucht einen Namen nach \"=\")").arg(line, parsed.command));
+        // The name rule the export names its file by: a name that names no
+        // file ("saw/", "listen/.csv") fails the line, in the export's words.
+        if (BatchExportNamesFile(parsed.command)) {
+            if (const QString refusal = ExportNameRefusal(placeholdersKnown ? argument : parsed.argument);
+                !refusal.isEmpty())
+                return named(Verdict::Fails, refusal, QString());
+        }
         break;
     case Takes::Text:
         break;
@@ -908,9 +975,9 @@ QStringList scriptLineFaults(const QStringList& lines)
         const QString& line = lines.at(i);
         const QString argument = ParseScriptLine(line).argument;
         const LineJudgement j = judgeScriptLine(
-            line, argument.isEmpty() ? argument : ReplaceBatchPlaceholders(argument), i == firstLine - lines.begin());
+            line, argument.isEmpty() ? argument : ReplaceBatchPlaceholders(argument), i == firstLine - lines.begin(), false);
         if (!j.caption.isEmpty())
-            faults << QStringLiteral("Zeile %1 (%2): %3 %4").arg(i + 1).arg(line.trimmed(), j.caption, j.detail);
+            faults << QStringLiteral("Zeile %1 (%2): %3 %4").arg(i + 1).arg(line.trimmed(), j.caption, j.detail).trimmed();
     }
     return faults;
 }
@@ -1023,7 +1090,24 @@ bool runCommand(const QString& command, const QString& argument, const QString& 
                     return false;
                 }
                 if (read)
-                    list = booking::BookedList{path, digest::sha256(bytes)};
+                    list = booking::BookedList{path, digest::sha256(bytes), bytes.size()};
+                // A list written on after its booking holds the booked lines
+                // and more: neither is booked again, the user decides.
+                if (const std::optional<bookedlists::Booked> begun = read && !bookedlists::Find(list)
+                                                                         ? bookedlists::WrittenOn(path, bytes)
+                                                                         : std::nullopt) {
+                    ReportOrderError(
+                        QStringLiteral("Liste bereits verbucht:"),
+                        QStringLiteral("Die Liste %1 beginnt mit der Liste, die %2als Auftrag %3 verbucht wurde, und wurde "
+                                       "danach weiter geschrieben; sie wird nicht noch einmal verbucht, und ihr Rest "
+                                       "nicht in einen eigenen Auftrag. Bitte den Auftrag %3 prüfen, die Zeilen nach den "
+                                       "verbuchten als eigene Liste ablegen und die Liste aus dem Ordner nehmen; soll sie "
+                                       "doch ganz verbucht werden, die Aufzeichnung %4 löschen.")
+                            .arg(QDir::toNativeSeparators(path),
+                                 begun->time.isEmpty() ? QString() : QStringLiteral("am %1 ").arg(begun->time),
+                                 QDir::toNativeSeparators(begun->orderFile), QDir::toNativeSeparators(begun->record)));
+                    return false;
+                }
             }
             if (const std::optional<bookedlists::Booked> booked = bookedlists::Find(list)) {
                 if (!booked->pending) {
@@ -1720,8 +1804,8 @@ namespace {
 bool writeErrorFileAt(const QString& path, const QString& text, QString* reason)
 {
     // Read by whoever looks after the runs on this folder, whatever the
-    // umask of the user the run ran as; the run's own, so that a good run of
-    // its user removes it again.
+    // umask of the user the run ran as; the run's own (a good run removes it
+    // again wherever its user may remove it).
     atomicfile::WriteResult written =
         atomicfile::replaceShared(path, codepage::toAnsi(text), nullptr, filehandle::Kind::Run);
     // A set of files left half written in the folder, which cannot be put in
@@ -2236,6 +2320,37 @@ bool RunBatchScript(const QString& scriptFile)
             QString archivedAs;
             QString stays;
             const std::shared_ptr<QFile> held = runFiles().held.value(list.file);
+            const QString bookedAs = runFiles().bookedAs.value(list.file);
+            // A list booked and then opened again by its writer, or written
+            // on: what was booked may not be all of it. It stays in its
+            // folder, recorded as booked, and the run fails and says so.
+            const auto cutAfterBooking = [&](const QString& what) {
+                const QString text =
+                    QStringLiteral("Der Auftrag %1 wurde mit der Liste %2 verbucht, wie sie eingelesen wurde; %3 Sie "
+                                   "wird nicht archiviert, bleibt in ihrem Ordner und ist als verbucht aufgezeichnet: "
+                                   "ein neuer Ablauf verbucht sie nicht noch einmal. Bitte prüfen, ob der Auftrag "
+                                   "alle Zeilen der Liste hat.")
+                        .arg(QDir::toNativeSeparators(bookedAs), QDir::toNativeSeparators(list.file), what);
+                logLine(QStringLiteral("FEHLER: ") + text);
+                AddOrderErrorLine(BatchErrors, text);
+            };
+            // The archive moves only a list no other program holds open
+            // for writing: one its writer still writes into is waited for.
+            if (held) {
+                if (const QString holder = waitUntilListClosed(*held); !holder.isEmpty()) {
+                    if (!bookedAs.isEmpty()) {
+                        cutAfterBooking(QStringLiteral("seitdem ist sie von %1 zum Schreiben geöffnet, auch nach %2 "
+                                                       "Sekunden noch.")
+                                            .arg(holder)
+                                            .arg(kListWaitMs / 1000));
+                    } else {
+                        logLine(QStringLiteral("Hinweis: Die Liste %1 ist von %2 zum Schreiben geöffnet; sie wird nicht "
+                                               "archiviert und bleibt für den nächsten Ablauf in ihrem Ordner.")
+                                    .arg(QDir::toNativeSeparators(list.file), holder));
+                    }
+                    continue;
+                }
+            }
             // A run that failed after booking it put its bytes into the
             // archive already: the list only leaves its folder.
             const std::optional<bookedlists::Booked> record =
@@ -2246,7 +2361,7 @@ bool RunBatchScript(const QString& scriptFile)
                                      archivedCopy)) {
                 // The booking stands: whoever reads the error must not take
                 // the run for one that booked nothing.
-                if (const QString order = runFiles().bookedAs.value(list.file); !order.isEmpty()) {
+                if (const QString& order = bookedAs; !order.isEmpty()) {
                     const QString text = QStringLiteral("Der Auftrag %1 wurde verbucht; nur die Liste %2 wurde nicht "
                                                         "archiviert. Sie ist als verbucht aufgezeichnet und wird nicht "
                                                         "ein zweites Mal verbucht.")
@@ -2257,6 +2372,17 @@ bool RunBatchScript(const QString& scriptFile)
                 continue;
             }
             if (!stays.isEmpty()) {
+                // The list booked is still at its name, but its bytes are not
+                // the ones booked (or its writer opened it again): the
+                // booking may lack lines.
+                if (!bookedAs.isEmpty() && held && nameHolds(list.file, *held)) {
+                    QByteArray now;
+                    const bool same =
+                        filehandle::readAll(held->handle(), now) == 0 && digest::sha256(now) == list.digest;
+                    cutAfterBooking(same ? QStringLiteral("danach hat ein anderes Programm sie zum Schreiben geöffnet.")
+                                         : QStringLiteral("danach wurde sie weiter geschrieben oder geändert."));
+                    continue;
+                }
                 // What stands at the list's name now is not what this run
                 // read: it is left for the next run. Bytes equal to the
                 // booked list's keep its record: they are not booked twice.
@@ -2297,38 +2423,66 @@ bool RunBatchScript(const QString& scriptFile)
     if (!BatchErrors.isEmpty())
         b.Failed = true;
     if (!b.Failed) {
-        // An error file of an earlier run would be read as this run's. Only
-        // one this run's user made is removed, in the folder the run met;
-        // what stands there of another user's (or a folder) is named and
-        // stays, and fails no run.
+        // An error file of an earlier run would be read as this run's: it
+        // goes wherever this run's user may remove it - his own, and another
+        // user's where the folder lets him (a group folder that is not
+        // sticky), as any file the run replaces there - in the folder the
+        // run met, and only a plain file (never a link's target). What stays
+        // (a file the folder keeps from him, a folder or a link at the name,
+        // a place the script's writers could not remove from) is said in the
+        // log and on the standard output, and fails no run.
+        const auto staysStanding = [](const QString& text) {
+            logLine(QStringLiteral("Hinweis: ") + text);
+            std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+            std::fflush(stdout);
+        };
         for (const QString& path : std::as_const(errorFiles)) {
             QString reason;
             if (const int held = runFolders.holdFolderOf(path, &reason); held != 0) {
                 if (held != ENOENT)
-                    logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht gesucht: %1: %2")
-                                .arg(path, reason));
+                    staysStanding(QStringLiteral("Eine Fehlerdatei eines früheren Ablaufs wird nicht gesucht: %1: %2")
+                                      .arg(path, reason));
                 continue;
             }
-            // A file of this user's own goes only where every writer of the
-            // script could have taken it away himself; what stands there of
-            // another user is named below and stays anyway.
             struct stat standingThere {};
-            const bool own = ::lstat(QFile::encodeName(path).constData(), &standingThere) == 0 &&
-                             standingThere.st_uid == ::geteuid();
+            if (::fstatat(runFolders.handleOf(path), QFile::encodeName(QFileInfo(path).fileName()).constData(),
+                          &standingThere, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // nothing there (or nothing to be seen)
+            // A folder, a link, a pipe: no error file, never removed.
+            if (!S_ISREG(standingThere.st_mode)) {
+                staysStanding(QStringLiteral("%1 wird nicht entfernt: unter dem Namen der Fehlerdatei steht %2, keine "
+                                             "Fehlerdatei.")
+                                  .arg(path, atomicfile::standingWords(standingThere)));
+                continue;
+            }
             if (QString refused = DataFolderRefusal(path, filehandle::Access::Write);
-                !refused.isEmpty() || (own && !(refused = scriptNameRefusal(path, NamedUse::WriteFile)).isEmpty())) {
-                logLine(QStringLiteral("Hinweis: Eine Fehlerdatei eines früheren Ablaufs wird nicht entfernt: ") +
-                        refused);
+                !refused.isEmpty() || !(refused = scriptNameRefusal(path, NamedUse::WriteFile)).isEmpty()) {
+                staysStanding(QStringLiteral("Die Fehlerdatei eines früheren Ablaufs wird nicht entfernt: ") + refused);
                 continue;
             }
             QString standing;
-            const int error = atomicfile::removeOwnFile(path, &standing);
+            unsigned owner = ::geteuid();
+            const int error = atomicfile::removePlainFile(path, &standing, &owner);
+            const QString whose = owner == ::geteuid()
+                                      ? QString()
+                                      : QStringLiteral(" (des Benutzers %1)").arg(filehandle::userName(owner));
             if (error == 0) {
-                logLine(QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: ") + path);
+                logLine(QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: ") + path + whose);
             } else if (error == EPERM && !standing.isEmpty()) {
-                logLine(QStringLiteral("Hinweis: %1 wird nicht entfernt: unter dem Namen der Fehlerdatei steht %2, "
-                                       "keine Fehlerdatei dieses Benutzers.")
-                            .arg(path, standing));
+                staysStanding(QStringLiteral("%1 wird nicht entfernt: unter dem Namen der Fehlerdatei steht %2, keine "
+                                             "Fehlerdatei.")
+                                  .arg(path, standing));
+            } else if (error == EACCES || error == EPERM) {
+                // The folder keeps it from this user: it stays, his run
+                // went through all the same.
+                struct stat folder {};
+                const bool sticky =
+                    ::fstat(runFolders.handleOf(path), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
+                staysStanding(QStringLiteral("Die Fehlerdatei %1 eines früheren Ablaufs%2 wird nicht entfernt: %3")
+                                  .arg(path, whose,
+                                       sticky ? QStringLiteral("ihr Ordner lässt sie nur ihren Besitzer entfernen.")
+                                              : QStringLiteral("in ihrem Ordner darf dieser Benutzer keine Dateien "
+                                                               "entfernen.")));
             } else if (error != ENOENT) {
                 AddOrderErrorLine(BatchErrors, QStringLiteral("Die Fehlerdatei eines früheren Ablaufs kann nicht "
                                                               "entfernt werden: %1: %2")

@@ -103,6 +103,11 @@ QStringList BatchOutputTargets(const QStringList& lines);
 // script could not do that himself. Empty where every one of them could,
 // and for a script only the running user could have written.
 QString BatchScriptWriteRefusal(const QString& path, bool folder);
+// Whether the command writes an export's file at the name it is given
+// ("EXPORT CSV", "EXPORT TEILELISTE", "EXPORT PLATTENLISTE", "EXPORT
+// ALTENDORF", "EXPORT HOLZMA"): its name is judged by the export's name rule
+// (ExportNameRefusal) before anything is booked.
+bool BatchExportNamesFile(const QString& command);
 // A script line's command (upper case) and argument, blanks around the
 // command word and around "=" left out.
 struct BatchScriptLine {

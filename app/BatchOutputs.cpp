@@ -3,6 +3,7 @@
 #include "app/Batch.h"
 
 #include "export/BoardFeedbackList.h"
+#include "export/ExportFiles.h"
 #include "export/ListFiles.h"
 #include "export/PlanFiles.h"
 #include "export/Services.h"
@@ -166,14 +167,22 @@ QStringList walkOutputs(const QString& orderFile, const QStringList& linesAfter,
             break;
         const QString argument = parsed.argument.isEmpty() ? parsed.argument : ReplaceBatchPlaceholders(parsed.argument);
         const QString forLine = QStringLiteral("Zeile %1 (%2)").arg(firstLineNumber + i).arg(line.trimmed());
+        // A name that names no file, with the placeholders as the line will
+        // have them: judged by the rule the export names its file by.
+        if (BatchExportNamesFile(parsed.command) && !parsed.argument.trimmed().isEmpty()) {
+            if (const QString refusal = ExportNameRefusal(argument); !refusal.isEmpty()) {
+                add(forLine, refusal);
+                continue;
+            }
+        }
         // The numbers of the plans of single boards the line writes.
         QList<int> boardNumbers;
         const auto planFiles = [&](const QString& folder, const QString& extension) {
             if (folder.isEmpty())
                 return;
-            // The files of an earlier print of the order go with the line's.
-            for (const QString& earlier : EarlierBoardPlanFiles(folder, orderName, extension))
-                look(earlier, false, forLine, true);
+            // The files of an earlier print of the order go with the line's
+            // where the user may take them away, and stay where he may not:
+            // a file the line only takes away never stops the booking.
             if (!OrderHasPartKind(QStringLiteral("P")))
                 return;
             const QString dir = ToDiskPath(BoardPlanFolder(folder));

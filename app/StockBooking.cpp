@@ -6,11 +6,13 @@
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
+#include "workspace/OrderOnDisk.h"
 #include "workspace/OrderReading.h"
 #include "workspace/Translation.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/Clock.h"
+#include "platform/Digest.h"
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
 #include "foundation/LibFiles.h"
@@ -571,6 +573,57 @@ QString orderSavePath()
     return QDir::cleanPath(QFileInfo(OrderFileSavePath(Order().CurrentOrderFile)).absoluteFilePath());
 }
 
+// What a booking that did not happen left undone, as its first words say it.
+QString notDone(bool unbook)
+{
+    return unbook ? QStringLiteral("Der Lagerbestand wurde nicht zurückgebucht.")
+                  : QStringLiteral("Der Lagerbestand wurde nicht verbucht.");
+}
+
+// The order file is still the one this program read or saved last, and it
+// does not say that the order is booked (returned) already. Asked once the
+// booking's tables are locked and the bookings cut off there are finished -
+// one of them may have been this program's own and saved the order: a
+// booking or save of another program that came before the locks is seen
+// here. What is found is told when the booking has let go of its locks.
+bool orderOnDiskAllows(bool unbook)
+{
+    const QString path = orderSavePath();
+    OrderDiskChange change = CompareOrderWithDisk(path);
+    if (!change.changed)
+        change = OrderAlreadyThatWay(path, unbook);
+    if (!change.changed)
+        return true;
+    TellOrderChanged(change, notDone(unbook));
+    setBooked(unbook);
+    return false;
+}
+
+// On a database: the order's last booking there (`last`, when `found`) was
+// made by another program from the very order file this program read, and
+// changed it - while the file does not show it (that program was cut off
+// after its COMMIT, and its order went beside the file or waits): the order
+// this program read is booked (returned) all the same.
+bool databaseAgreesWithOrder(const DatabaseBooking& last, bool found, bool unbook)
+{
+    if (!found || (last.kind != DatabaseBooking::Book && last.kind != DatabaseBooking::Unbook))
+        return true;
+    QByteArray read;
+    if (!OrderOnDiskKept(orderSavePath(), &read) || read.isEmpty())
+        return true;
+    if (last.orderBeforeHash != read || (last.hasOrderAfter && digest::sha256(last.orderAfter) == read))
+        return true;
+    OrderDiskChange change;
+    change.changed = true;
+    change.path = orderSavePath();
+    change.bookedNow = last.kind == DatabaseBooking::Book;
+    change.alreadyThatWay = change.bookedNow == !unbook;
+    change.databaseBooking = QStringLiteral("Buchung %1 vom %2").arg(last.id, last.time);
+    TellOrderChanged(change, notDone(unbook));
+    setBooked(unbook);
+    return false;
+}
+
 void tellNote(const QString& text)
 {
     // A record that stays is named once a run.
@@ -959,8 +1012,10 @@ booking::OpenOrder TakeInterruptedBookingIntoOrder(const booking::Journal& journ
     if (order.CurrentOrderFile.isEmpty() || journal.orderFile != orderSavePath())
         return booking::OpenOrder::None;
     // The name means another order now: the booking's own order is saved
-    // aside by the finishing, and this one stays as it is.
-    if (!IsOrderOfBooking(journal))
+    // aside by the finishing, and this one stays as it is. So it does where
+    // the file was saved by another program after the booking read it, and
+    // not as the booking meant: the booking never goes over that save.
+    if (!IsOrderOfBooking(journal) || booking::OrderFileSavedSinceBooking(journal))
         return booking::OpenOrder::Another;
     order.OptimisationResult = journal.resultAfter;
     Order().Header.set(QStringLiteral("Verbucht"), !journal.unbook);
@@ -1092,6 +1147,8 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             return false;
         }
     }
+    if (!orderOnDiskAllows(unbook))
+        return false;
 
     // On a database the booking is one transaction, made against the
     // tables as they are now: other programs may have booked since they
@@ -1120,8 +1177,10 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
     // the booking's own row holds it: the order file holds its lines in
     // Windows-1252, where a letter of a material that code page lacks
     // became "?" or a close Latin form and finds no record, or another one.
+    // The order's last booking there also says whether another program
+    // booked or returned it since this program read it.
     QStringList bookedLines;
-    if (unbook && program.DatabaseMode) {
+    if (program.DatabaseMode) {
         QString error;
         DatabaseBooking last;
         bool found = false;
@@ -1131,7 +1190,11 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             setBooked(unbook);
             return false;
         }
-        if (found && last.kind == DatabaseBooking::Book)
+        if (!databaseAgreesWithOrder(last, found, unbook)) {
+            transaction.Rollback();
+            return false;
+        }
+        if (unbook && found && last.kind == DatabaseBooking::Book)
             bookedLines = BookedResultAsFileHoldsIt(last.resultAfter, order.OptimisationResult);
     }
     std::vector<MasterTableSnapshot> snapshots;
@@ -1210,7 +1273,10 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
     journal.orderFile = row.orderFile;
     journal.unbook = unbook;
     journal.database = program.DatabaseMode;
-    journal.orderBeforeHash = booking::FileDigest(journal.orderFile);
+    // The order file as this program read it (or saved it) last: a finishing
+    // of this booking never writes over a save made after that.
+    if (!OrderOnDiskKept(journal.orderFile, &journal.orderBeforeHash))
+        journal.orderBeforeHash = booking::FileDigest(journal.orderFile);
     journal.orderAfter = OrderFileContent();
     journal.resultAfter = result;
     if (!unbook)
@@ -1478,31 +1544,44 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
 
 bool RunStockBooking(bool unbook, bool quiet)
 {
-    // Nothing is told while a try holds its tables or its transaction: the
-    // notices of the booking come once it is over, together.
-    const platform::NoticesTogether together;
-    bool ok = false;
-    noteKeysAtStart();
-    for (int attempt = 1; attempt <= kBookingTries; ++attempt) {
-        bookingTry() = BookingTry{attempt, false, false};
-        DatabaseConflictMet() = false;
-        remnantShortages().clear();
-        ok = runStockBookingOnce(unbook, quiet, attempt == 1);
-        const bool again = !ok && bookingTry().again;
-        bookingTry() = BookingTry();
-        DatabaseConflictMet() = false;
-        if (!again) {
-            // Told also when quiet; a batch run has logged them.
-            if (!Program().BatchRunning)
-                for (const QString& text : std::as_const(remnantShortages()))
-                    platform::showNotice(text, platform::Icon::Warning,
-                                         translated(QStringLiteral("Lagerbestand verbuchen")));
-            break;
-        }
-        // The other client gets a moment to finish first.
-        QThread::msleep(50 + 100 * attempt);
+    // An order another program booked, returned or saved since this program
+    // read it is neither booked nor returned; looked at before anything is
+    // asked, and again under the booking's locks.
+    if (const OrderDiskChange change = CompareOrderWithDisk(orderSavePath()); change.changed) {
+        TellOrderChanged(change, notDone(unbook), !quiet);
+        return false;
     }
-    storagePlaces().clear();
+    // What the booking finds is told once it has let go of its locks, after
+    // its notices.
+    OrderChangeTelling found;
+    bool ok = false;
+    {
+        // Nothing is told while a try holds its tables or its transaction: the
+        // notices of the booking come once it is over, together.
+        const platform::NoticesTogether together;
+        noteKeysAtStart();
+        for (int attempt = 1; attempt <= kBookingTries; ++attempt) {
+            bookingTry() = BookingTry{attempt, false, false};
+            DatabaseConflictMet() = false;
+            remnantShortages().clear();
+            ok = runStockBookingOnce(unbook, quiet, attempt == 1);
+            const bool again = !ok && bookingTry().again;
+            bookingTry() = BookingTry();
+            DatabaseConflictMet() = false;
+            if (!again) {
+                // Told also when quiet; a batch run has logged them.
+                if (!Program().BatchRunning)
+                    for (const QString& text : std::as_const(remnantShortages()))
+                        platform::showNotice(text, platform::Icon::Warning,
+                                             translated(QStringLiteral("Lagerbestand verbuchen")));
+                break;
+            }
+            // The other client gets a moment to finish first.
+            QThread::msleep(50 + 100 * attempt);
+        }
+        storagePlaces().clear();
+    }
+    found.Tell(!quiet);
     return ok;
 }
 

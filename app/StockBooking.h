@@ -39,7 +39,11 @@ class TDatenBank;
 // order's result. Quiet asks nothing and shows no notice except the remnant
 // deficit and the flaw-board notices; while a batch runs those go to the batch
 // log and the storage-place prompt takes its default. True when the booking
-// was done and the order saved.
+// was done and the order saved. An order whose file another program booked,
+// returned or saved since this program read it (or whose file or database
+// says it is that way already) is neither booked nor returned: that is told
+// (workspace/OrderOnDisk.h) - before anything is asked, or, found under the
+// booking's locks, once the booking has let go of them.
 bool RunStockBooking(bool unbook, bool quiet);
 
 namespace booking {

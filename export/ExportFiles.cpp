@@ -268,15 +268,23 @@ QString ExportPathInHome(const QString& path)
     return JoinPath(Program().HomeDirectory, path);
 }
 
-bool ExportNameGiven(const QString& fileName)
+QString ExportNameRefusal(const QString& fileName)
 {
     const QString name = FileNameOnly(fileName.trimmed());
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
-    if (!(dot < 0 ? name : name.left(dot)).trimmed().isEmpty())
+    // "saw/.." names a folder as "saw/" does.
+    if (!(dot < 0 ? name : name.left(dot)).trimmed().isEmpty() && !QString(name).remove(QLatin1Char('.')).trimmed().isEmpty())
+        return {};
+    return QStringLiteral("Der Dateiname \"%1\" nennt keine Datei (leer oder nur eine Endung): nichts geschrieben.")
+        .arg(fileName);
+}
+
+bool ExportNameGiven(const QString& fileName)
+{
+    const QString refusal = ExportNameRefusal(fileName);
+    if (refusal.isEmpty())
         return true;
-    ReportExportRefused(QStringLiteral("Der Dateiname \"%1\" nennt keine Datei (leer oder nur eine Endung): "
-                                       "nichts geschrieben.")
-                            .arg(fileName));
+    ReportExportRefused(refusal);
     return false;
 }
 

@@ -18,9 +18,14 @@ class FileSet;
 // moves an export's files.
 QString ExportPathInHome(const QString& path);
 
-// An export's file name that names no file (empty, a folder, or only an
-// extension: "out/.csv", "<CSV_DATEINAME>" left empty) is refused with
-// ReportExportRefused: nothing is written, no hidden ".csv" or ".0001.SAW".
+// The name rule of an export's file: a name that names no file (empty, a
+// folder, or only an extension: "out/.csv", "saw/", "<CSV_DATEINAME>" left
+// empty) is refused with these words; empty when it names a file. A batch
+// judges its output lines by it before it books.
+QString ExportNameRefusal(const QString& fileName);
+// An export's file name that names no file is refused with
+// ReportExportRefused (ExportNameRefusal's words): nothing is written, no
+// hidden ".csv" or ".0001.SAW".
 bool ExportNameGiven(const QString& fileName);
 
 // Makes the folder with the folders above it that are missing; false and

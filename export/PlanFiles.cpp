@@ -5,6 +5,8 @@
 #include "workspace/SettingsFiles.h"
 #include "export/DxfDocument.h"
 #include "export/ExportFiles.h"
+#include "export/PlanFileRecord.h"
+#include "workspace/OrderErrors.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
 #include "platform/LibText.h"
@@ -44,18 +46,36 @@ void splitExtension(const QString& fileName, QString& base, QString& ext)
     ext = fileName.mid(base.size());
 }
 
+// What a print or export of plan files did not do that is no failure of
+// it (an earlier file that stays, a record not written): a batch's log
+// line each, one notice in the window.
+void tellNotes(const QStringList& notes)
+{
+    if (notes.isEmpty())
+        return;
+    if (Program().BatchRunning) {
+        for (const QString& note : notes)
+            WriteBatchLogLine(QStringLiteral("Hinweis: ") + note);
+        return;
+    }
+    TellOrLog(notes.join(QStringLiteral("\r\n")));
+}
+
 // The common start of the plan exports: the notice without a result, and
-// with all plans the numbered files of an earlier export retired in `set`,
-// which the export's files replace as a whole.
+// with all plans the numbered files an earlier export to the name wrote
+// retired in `set`, which the export's files replace as a whole (one the
+// user may not take away stays, and is told).
 bool beginPlanExport(bool haveResult, const QString& fileName, PlanFileSet* set)
 {
     if (!haveResult) {
         ReportExportRefused(NotOptimised);
         return false;
     }
-    if (set)
-        for (const QString& old : NumberedPlanFiles(fileName))
-            set->retire(old);
+    if (set) {
+        QStringList staying;
+        set->renew(NumberedPlanFileGroup(fileName), &staying);
+        tellNotes(staying);
+    }
     return true;
 }
 
@@ -368,13 +388,12 @@ QString NumberedPlanFileName(const QString& fileName, int plan)
     return base + QLatin1Char('-') + QStringLiteral("%1").arg(plan, 3, 10, QLatin1Char('0')) + ext;
 }
 
-QStringList NumberedPlanFiles(const QString& fileName)
+PlanFileGroup NumberedPlanFileGroup(const QString& fileName)
 {
     QString base, ext;
     splitExtension(ToDiskPath(fileName), base, ext);
     const QFileInfo info(base);
-    return FilesMatching(info.absolutePath(), QRegularExpression::escape(info.fileName()) + QStringLiteral("-[0-9]{3,}") +
-                                                  QRegularExpression::escape(ext));
+    return PlanFileGroup{QDir::cleanPath(info.absolutePath()), info.fileName(), ext, false};
 }
 
 bool ExportDxfPlans(const QStringList& result, const DxfPlanOptions& options, const QString& fileName,
@@ -403,8 +422,11 @@ bool ExportDxfPlans(const QStringList& result, const resultline::ParsedResult& p
         if (DxfDocumentOpen())
             ok = WriteDxfDocument() && ok;
         if (drawDxfPlan(result, parsed, pi, options, all ? NumberedPlanFileName(fileName, count) : fileName, withTitle,
-                        mode))
+                        mode)) {
             ++drawn;
+            if (all)
+                set->note(NumberedPlanFileGroup(fileName), ToDiskPath(NumberedPlanFileName(fileName, count)));
+        }
     }
     if (DxfDocumentOpen())
         ok = WriteDxfDocument() && ok;
@@ -471,6 +493,8 @@ bool ExportPlanImages(const QString& fileName, int planNumber)
             break;
         }
         ok = SaveBitmapAsJpeg(all ? NumberedPlanFileName(fileName, n) : fileName, picture) && ok;
+        if (all)
+            set->note(NumberedPlanFileGroup(fileName), ToDiskPath(NumberedPlanFileName(fileName, n)));
         if (!all)
             break;
     }
@@ -526,11 +550,10 @@ QString BoardPlanFilePath(const QString& folder, const QString& orderName, int n
     return JoinPath(BoardPlanFolder(folder), orderName + QLatin1Char('-') + QString::number(number) + extension);
 }
 
-QStringList EarlierBoardPlanFiles(const QString& folder, const QString& orderName, const QString& extension)
+PlanFileGroup BoardPlanFileGroup(const QString& folder, const QString& orderName, const QString& extension)
 {
-    return FilesMatching(ToDiskPath(BoardPlanFolder(folder)), QRegularExpression::escape(orderName) +
-                                                                  QStringLiteral("-[0-9]+") +
-                                                                  QRegularExpression::escape(extension));
+    return PlanFileGroup{QDir::cleanPath(QFileInfo(ToDiskPath(BoardPlanFolder(folder))).absoluteFilePath()), orderName,
+                         extension, true};
 }
 
 void RetireEarlierBoardPlanFiles(const QString& orderName)
@@ -540,10 +563,13 @@ void RetireEarlierBoardPlanFiles(const QString& orderName)
         return;
     const std::pair<QString, QString> kinds[] = {{Batch().DxfExportDir, QStringLiteral(".DXF")},
                                                  {Batch().JpgExportDir, QStringLiteral(".JPG")}};
-    for (const auto& [folder, extension] : kinds)
-        if (!folder.isEmpty())
-            for (const QString& old : EarlierBoardPlanFiles(folder, orderName, extension))
-                set->retire(old);
+    for (const auto& [folder, extension] : kinds) {
+        if (folder.isEmpty())
+            continue;
+        QStringList staying;
+        set->renew(BoardPlanFileGroup(folder, orderName, extension), &staying);
+        tellNotes(staying);
+    }
 }
 
 bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileBytes& files,
@@ -563,9 +589,14 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
         return false;
     };
     PlanFileSet* set = PlanFileSet::inForce();
-    auto write = [&](const QString& fileName, const QByteArray& bytes) {
+    auto write = [&](const QString& fileName, const QByteArray& bytes, const QString& folder, const QString& ext) {
         QString error;
-        return WritePlanFileBytes(ToDiskPath(fileName), bytes, &error) || failed(fileName, error);
+        if (!WritePlanFileBytes(ToDiskPath(fileName), bytes, &error))
+            return failed(fileName, error);
+        // Recorded as the order's, for the next print to replace.
+        if (set)
+            set->note(BoardPlanFileGroup(folder, orderName, ext), ToDiskPath(fileName));
+        return true;
     };
     bool ok = true;
     if (files.dxf) {
@@ -574,7 +605,7 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
             ReportExportRefused(NotOptimised);
             ok = false;
         } else if (files.dxfDrawn) {
-            ok = write(fileName, files.dxfBytes) && ok;
+            ok = write(fileName, files.dxfBytes, Batch().DxfExportDir, QStringLiteral(".DXF")) && ok;
         }
     }
     if (files.jpeg) {
@@ -589,7 +620,7 @@ bool WriteBoardPlanFiles(const QString& orderName, int number, const PlanFileByt
                 set->fail();
             ok = failed(fileName, files.jpegError) && ok;
         } else {
-            ok = write(fileName, files.jpegBytes) && ok;
+            ok = write(fileName, files.jpegBytes, Batch().JpgExportDir, QStringLiteral(".JPG")) && ok;
         }
     }
     return ok;
@@ -600,6 +631,15 @@ struct PlanFileSet::State {
     atomicfile::FileSet files{filehandle::Kind::Output};
     bool failed = false; // a file could not be written: none is put in place
     bool added = false;
+    QList<PlanFilesWritten> recorded; // the plan files of the set, by their groups
+    PlanFilesWritten& group(const PlanFileGroup& g)
+    {
+        for (PlanFilesWritten& w : recorded)
+            if (w.group == g)
+                return w;
+        recorded.append(PlanFilesWritten{g, false, {}});
+        return recorded.last();
+    }
 };
 
 namespace {
@@ -659,15 +699,43 @@ bool PlanFileSet::add(const QString& path, const QByteArray& bytes, QString* rea
     return written.ok;
 }
 
-void PlanFileSet::retire(const QString& path)
+void PlanFileSet::retire(const QString& path, const atomicfile::FileIdentity& found)
 {
     if (whole_) {
-        whole_->retire(path);
+        whole_->retire(path, found);
         return;
     }
     const std::lock_guard<std::mutex> lock(state_->guard);
     state_->added = true;
-    state_->files.retire(path);
+    state_->files.retire(path, found);
+}
+
+void PlanFileSet::renew(const PlanFileGroup& group, QStringList* staying)
+{
+    if (whole_) {
+        whole_->renew(group, staying);
+        return;
+    }
+    const EarlierPlanFiles earlier = RecordedPlanFiles(group);
+    if (staying)
+        *staying << earlier.staying;
+    for (const auto& [path, found] : earlier.retire)
+        retire(path, found);
+    const std::lock_guard<std::mutex> lock(state_->guard);
+    state_->added = true;
+    state_->group(group).renewed = true;
+}
+
+void PlanFileSet::note(const PlanFileGroup& group, const QString& path)
+{
+    if (whole_) {
+        whole_->note(group, path);
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(state_->guard);
+    QStringList& files = state_->group(group).files;
+    if (!files.contains(path))
+        files << path;
 }
 
 void PlanFileSet::fail()
@@ -695,8 +763,24 @@ bool PlanFileSet::commit()
     s.added = false;
     // Each file that cannot be written has been told with its board; the set
     // is named once.
-    if (!s.failed && CommitExportFiles(s.files))
+    const QStringList targets = s.files.targets();
+    if (!s.failed && CommitExportFiles(s.files)) {
+        // What the set put in place of each group is recorded as the
+        // group's: the next print or export replaces exactly these.
+        QList<PlanFilesWritten> recorded = s.recorded;
+        for (PlanFilesWritten& w : recorded)
+            w.files.erase(std::remove_if(w.files.begin(), w.files.end(),
+                                         [&](const QString& f) {
+                                             return std::none_of(targets.begin(), targets.end(), [&](const QString& t) {
+                                                 return QFileInfo(t).absoluteFilePath() == QFileInfo(f).absoluteFilePath();
+                                             });
+                                         }),
+                          w.files.end());
+        s.recorded.clear();
+        tellNotes(RecordPlanFiles(recorded));
         return true;
+    }
+    s.recorded.clear();
     s.files.discard();
     ReportExportError(documents_ ? QStringLiteral("Die Dokumente und Plandateien (DXF/JPEG) dieses Drucks wurden alle nicht "
                                                   "geschrieben: sie gehören zusammen, und nicht jede konnte geschrieben werden.")

@@ -9,6 +9,7 @@
 // name given. Every routine answers whether every file it had to write was
 // written; failures are reported ("Fehler beim Speichern der Datei ...").
 
+#include "export/PlanFileRecord.h"
 #include "workspace/ResultLine.h"
 
 #include <QByteArray>
@@ -52,13 +53,13 @@ bool SaveBitmapAsJpeg(const QString& fileName, const QImage& image, int quality 
 int& PlanDocumentNumber();
 int& PlanPartCounter();
 
-// "<name without extension>-<nnn><extension>".
+// "<name without extension>-<nnn><extension>". An export of all plans to
+// `fileName` writes its files as one set, which replaces the files an
+// earlier export to that name wrote (as recorded, see PlanFileRecord.h) as
+// a whole: those it does not write again go with it.
 QString NumberedPlanFileName(const QString& fileName, int plan);
-// Every "<base>-<three or more digits><extension>" beside fileName (names
-// compared without regard to case): the files of an export of all plans to
-// that name. Such an export writes its files as one set, which replaces
-// these as a whole (those it does not write again go with it).
-QStringList NumberedPlanFiles(const QString& fileName);
+// The group of the files an export of all plans to `fileName` writes.
+PlanFileGroup NumberedPlanFileGroup(const QString& fileName);
 
 // Writes a plan file's bytes (a DXF document, a plan's picture) into the
 // PlanFileSet in force, or, without one, in place (WriteExportFile).
@@ -69,14 +70,15 @@ bool WritePlanFileBytes(const QString& path, const QByteArray& bytes, QString* e
 // `number` there: "<order>-<number><extension>".
 QString BoardPlanFolder(const QString& folder);
 QString BoardPlanFilePath(const QString& folder, const QString& orderName, int number, const QString& extension);
-// The board files of the order `orderName` with the extension in that
-// folder, whatever their number: "<order>-<number><extension>" (without
-// regard to case).
-QStringList EarlierBoardPlanFiles(const QString& folder, const QString& orderName, const QString& extension);
-// The board files of the order an earlier print left in the batch's DXF and
-// JPEG folders are retired in the PlanFileSet in force: the print's files
-// replace them as a whole, and those it does not write again (a plan gone,
-// a board that became a bar) go with its set, each named in the log.
+// The group of the order's board files with the extension in that folder.
+PlanFileGroup BoardPlanFileGroup(const QString& folder, const QString& orderName, const QString& extension);
+// The board files of the order an earlier print wrote into the batch's DXF
+// and JPEG folders (as recorded, see PlanFileRecord.h) are retired in the
+// PlanFileSet in force: the print's files replace them as a whole, and
+// those it does not write again (a plan gone, a board that became a bar) go
+// with its set, each named in the log. Such a file the running user may not
+// take away stays, named in the log; a file of the order's name the program
+// did not write (a customer's "Kueche-2024.DXF") is never touched.
 void RetireEarlierBoardPlanFiles(const QString& orderName);
 
 // The plan just printed as one board file each: "<name>-<n>.DXF" into the
@@ -140,9 +142,18 @@ public:
 
     // The set in force, or none.
     static PlanFileSet* inForce();
-    // A file of an earlier set this one leaves out: removed by the commit
-    // that puts this set in place, kept when it fails.
-    void retire(const QString& path);
+    // A file of an earlier set this one leaves out, as it was found: removed
+    // by the commit that puts this set in place (while it is still that
+    // file), kept when it fails.
+    void retire(const QString& path, const atomicfile::FileIdentity& found);
+    // The set makes the files of `group` anew: the files an earlier print
+    // or export of it recorded are retired (those the running user may take
+    // away; the others are said in `staying`), and its commit records the
+    // files it wrote for the group as the group's.
+    void renew(const PlanFileGroup& group, QStringList* staying);
+    // `path` is a file of `group` the set writes: its commit records it
+    // (added to what is recorded of a group the set does not renew).
+    void note(const PlanFileGroup& group, const QString& path);
     // Adds a file; false, with the reason, when it cannot be written (the
     // set is lost then). A file added after the set was lost is written
     // nowhere, but is tried, so that false says it cannot be written itself.

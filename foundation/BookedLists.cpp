@@ -55,6 +55,7 @@ std::optional<Booked> readRecord(const QString& path)
     b.time = o.value(QStringLiteral("zeit")).toString();
     b.record = path;
     b.archivedCopy = o.value(QStringLiteral("archivkopie")).toString();
+    b.list.size = o.value(QStringLiteral("groesse")).toInteger(-1);
     if (b.list.file.isEmpty() || b.list.digest.isEmpty())
         return std::nullopt;
     return b;
@@ -78,6 +79,7 @@ booking::BookedList ListOnDisk(const QString& file, QString* error)
     }
     list.file = path;
     list.digest = digest::sha256(bytes);
+    list.size = bytes.size();
     return list;
 }
 
@@ -96,11 +98,13 @@ std::function<QString()>& ListsChangedSinceImport()
 bool Record(const booking::Journal& journal, QString* error)
 {
     for (const booking::BookedList& list : journal.lists) {
-        const QJsonObject o{{QStringLiteral("liste"), list.file},
-                            {QStringLiteral("digest"), QString::fromLatin1(list.digest.toHex())},
-                            {QStringLiteral("auftrag"), journal.orderFile},
-                            {QStringLiteral("buchung"), journal.id},
-                            {QStringLiteral("zeit"), wallclock::Now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))}};
+        QJsonObject o{{QStringLiteral("liste"), list.file},
+                      {QStringLiteral("digest"), QString::fromLatin1(list.digest.toHex())},
+                      {QStringLiteral("auftrag"), journal.orderFile},
+                      {QStringLiteral("buchung"), journal.id},
+                      {QStringLiteral("zeit"), wallclock::Now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))}};
+        if (list.size >= 0)
+            o[QStringLiteral("groesse")] = list.size;
         const QString path = recordPath(list);
         // Whoever runs on the folder next must read it, whatever this
         // user's umask.
@@ -140,6 +144,28 @@ std::optional<Booked> Find(const booking::BookedList& list)
             b.pending = true;
             return b;
         }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Whether `bytes` begin with the booked list `list` and hold more.
+bool beginsWith(const QByteArray& bytes, const booking::BookedList& list)
+{
+    return list.size >= 0 && bytes.size() > list.size && digest::sha256(bytes.left(list.size)) == list.digest;
+}
+
+} // namespace
+
+std::optional<Booked> WrittenOn(const QString& file, const QByteArray& bytes)
+{
+    const QString path = QDir::cleanPath(file);
+    const QDir dir(folder());
+    for (const QString& name : dir.entryList({Prefix + QStringLiteral("*") + Suffix}, QDir::Files, QDir::Name)) {
+        if (const std::optional<Booked> b = readRecord(dir.filePath(name));
+            b && QDir::cleanPath(b->list.file) == path && beginsWith(bytes, b->list))
+            return b;
     }
     return std::nullopt;
 }
@@ -212,6 +238,13 @@ QStringList Prune()
         const bool gone = !QFileInfo::exists(b->list.file);
         if (!gone && (now.file.isEmpty() || now.digest == b->list.digest))
             continue;
+        // Written on after its booking: the record keeps the list from
+        // being booked a second time (see WrittenOn).
+        if (!gone && now.size > b->list.size && b->list.size >= 0) {
+            QByteArray bytes;
+            if (filehandle::readFile(b->list.file, bytes) == 0 && beginsWith(bytes, b->list))
+                continue;
+        }
         if (::unlink(QFile::encodeName(path).constData()) != 0)
             continue;
         notes << QStringLiteral("Die verbuchte Liste %1 (Auftrag %2) steht nicht mehr in ihrem Ordner%3; ihre "

@@ -63,6 +63,12 @@ struct Booked {
 // The record of this list (the same file with the same bytes) when it was
 // booked: in a list record, or in the record of a booking that still stands.
 std::optional<Booked> Find(const booking::BookedList& list);
+// The record of a list booked with the first bytes of the list `file` now
+// holding `bytes` (more than were booked): a list written on after its
+// booking (a CAD program that opened it again for its next lines). Its rest
+// was not booked, and booking it whole would book the first part twice.
+// Only records that know how many bytes were booked.
+std::optional<Booked> WrittenOn(const QString& file, const QByteArray& bytes);
 // The lists recorded as booked with the order `orderFile` (absolute) whose
 // records still stand: their jobs are not finished.
 QList<Booked> OfOrder(const QString& orderFile);
@@ -76,8 +82,9 @@ bool NoteArchivedCopy(const booking::BookedList& list, const QString& copy, QStr
 bool Forget(const booking::BookedList& list, QString* error);
 // Removes the records of lists that are no longer in their folder as they
 // were booked (moved away, or replaced by another list of that name); a
-// list whose folder cannot be seen keeps its record. Returns what was
-// removed, for the log.
+// list whose folder cannot be seen keeps its record, and so does a list
+// written on after its booking (see WrittenOn). Returns what was removed,
+// for the log.
 QStringList Prune();
 
 } // namespace bookedlists

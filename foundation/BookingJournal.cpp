@@ -121,9 +121,13 @@ QByteArray encode(const Journal& j)
         o[QStringLiteral("gehaltenBeimBuchen")] = true;
     if (!j.lists.isEmpty()) {
         QJsonArray lists;
-        for (const BookedList& l : j.lists)
-            lists.append(QJsonObject{{QStringLiteral("datei"), l.file},
-                                     {QStringLiteral("digest"), QString::fromLatin1(l.digest.toHex())}});
+        for (const BookedList& l : j.lists) {
+            QJsonObject lo{{QStringLiteral("datei"), l.file},
+                           {QStringLiteral("digest"), QString::fromLatin1(l.digest.toHex())}};
+            if (l.size >= 0)
+                lo[QStringLiteral("groesse")] = l.size;
+            lists.append(lo);
+        }
         o[QStringLiteral("listen")] = lists;
     }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
@@ -185,7 +189,8 @@ bool decode(const QByteArray& bytes, Journal& j)
     for (const QJsonValue& v : o.value(QStringLiteral("listen")).toArray()) {
         const QJsonObject lo = v.toObject();
         BookedList l{lo.value(QStringLiteral("datei")).toString(),
-                     QByteArray::fromHex(lo.value(QStringLiteral("digest")).toString().toLatin1())};
+                     QByteArray::fromHex(lo.value(QStringLiteral("digest")).toString().toLatin1()),
+                     lo.value(QStringLiteral("groesse")).toInteger(-1)};
         if (!l.file.isEmpty() && !l.digest.isEmpty())
             j.lists.append(l);
     }
@@ -940,6 +945,46 @@ Journal journalOfRow(const DatabaseBooking& row, const QString& path)
     return j;
 }
 
+// The booking mark of an order file's bytes (the line after the second
+// line "---" that ends the extra items) and its result (every line after
+// the settings line that follows the mark); found false without that line.
+struct MarkAndResult {
+    bool found = false;
+    QByteArray mark;
+    QList<QByteArray> result;
+};
+
+MarkAndResult markAndResult(const QByteArray& bytes)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = QString::fromLatin1(bytes).split(lineEnd);
+    MarkAndResult m;
+    int marks = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i) != QLatin1String("\"---\"") || ++marks != 2)
+            continue;
+        m.found = i + 1 < lines.size();
+        m.mark = lines.value(i + 1).toLatin1();
+        for (qsizetype k = i + 3; k < lines.size(); ++k)
+            m.result << lines.at(k).toLatin1();
+        while (!m.result.isEmpty() && m.result.last().isEmpty())
+            m.result.removeLast();
+        break;
+    }
+    return m;
+}
+
+// The order file holds the booking as its program meant it: marked the
+// booking's way, with the booking's result - saved so by that program,
+// with other changes of its worker besides.
+bool orderHoldsBooking(const QByteArray& bytes, const Journal& j)
+{
+    const MarkAndResult file = markAndResult(bytes);
+    const MarkAndResult meant = markAndResult(j.orderAfter);
+    return file.found && meant.found && file.mark.startsWith('V') == meant.mark.startsWith('V') &&
+           file.result == meant.result;
+}
+
 // Whether an order file says it is booked (its header's booked state).
 bool orderMarkedBooked(const QString& orderFile)
 {
@@ -1295,6 +1340,14 @@ bool markOrder(Journal& j, JournalFile& file, const std::function<OpenOrder(cons
         DurableStep();
         return true;
     }
+    // Saved since the booking read it: by the booking's own program with
+    // the booking in it (and more of its worker's changes), the order holds
+    // the booking; by another program, that save stays, and the booking's
+    // order goes beside it as the booking meant it.
+    if (orderHoldsBooking(readFile(j.orderFile), j))
+        return true;
+    if (mayPutAside)
+        return saveOrderAside(j, file, why);
     *why = QStringLiteral("der Auftrag wurde inzwischen geändert; er wird als %1 gespeichert, sobald er in einem "
                           "Programm gebucht oder zurückgebucht wird")
                .arg(j.unbook ? QStringLiteral("nicht verbucht") : QStringLiteral("verbucht"));
@@ -1346,6 +1399,18 @@ QString heldNote(const Journal& j, const QString& heldPath, const QStringList& u
 } // namespace
 
 bool OrderFileMarkedBooked(const QString& orderFile) { return orderMarkedBooked(orderFile); }
+
+bool OrderFileSavedSinceBooking(const Journal& journal)
+{
+    bool read = false;
+    const QByteArray bytes = readFile(journal.orderFile, &read);
+    if (!read || !QFileInfo::exists(journal.orderFile))
+        return false;
+    const QByteArray now = digest::sha256(bytes);
+    if (now == journal.orderBeforeHash || now == digest::sha256(journal.orderAfter))
+        return false;
+    return !orderHoldsBooking(bytes, journal);
+}
 
 QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<OpenOrder(const Journal&)>& takeOrder,
                                            bool heldOrders)

@@ -49,11 +49,14 @@
 //     run) and holds up its order (named in it, or recorded with the ID)
 //     until the user removes it;
 //   - the order file gets the bytes the booking meant to write when it is
-//     still as the booking found it; an order that has been changed since is
-//     marked when it is next booked or returned in a program that has it
-//     open (the record stays until then). A program that has another order
-//     of that name open (OpenOrder::Another) has the booking's order saved
-//     as the booking meant it under the first free name beside it instead.
+//     still as the booking's program read it; one that program saved since
+//     with the booking in it (marked, with the booking's result) holds it
+//     already. One another program saved since stays as it is: the
+//     booking's order is saved as the booking meant it under the first free
+//     name beside it ("K1 (2).WOP"), and so it is where a program has
+//     another order of that name open (OpenOrder::Another). A record held
+//     for the user leaves a changed order as it is (the record stays
+//     until it is marked where it is open).
 //
 // A record is readable by every user of the folder and writable by its
 // maker only (filehandle::kRecord); another user finishes it within the
@@ -116,6 +119,9 @@ struct TableChange {
 struct BookedList {
     QString file;
     QByteArray digest;
+    // How many bytes it held (-1: not known): a list written on after its
+    // booking begins with them.
+    qint64 size = -1;
 };
 
 struct Journal {
@@ -188,6 +194,11 @@ QStringList JournalPaths();
 bool ReadJournal(const QString& path, Journal& journal);
 // Whether an order file is marked booked (its booking mark "Verbucht").
 bool OrderFileMarkedBooked(const QString& orderFile);
+// Whether the order file a record names was saved after its booking read
+// it (the record's orderBeforeHash), neither as the booking wrote it nor
+// holding the booking (marked its way, with its result): another program's
+// save, which the booking's order never goes over.
+bool OrderFileSavedSinceBooking(const Journal& journal);
 
 // Whether a booking's work happened. The live booking and the finishing of
 // a record cut off ask this one question, on text tables and databases

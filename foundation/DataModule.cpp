@@ -9,6 +9,7 @@
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
 #include "platform/ConnectionFiles.h"
+#include "platform/DatabaseFolder.h"
 #include "platform/FileHandle.h"
 #include "platform/NameGate.h"
 #include "platform/ProgramState.h"
@@ -813,18 +814,40 @@ void prepareOpenedConnection(QSqlDatabase& db)
     }
 }
 
+// The folders of the SQLite files the connections have open, by connection
+// name: held from the open to the release, so that a connection opened
+// again (ReopenLostDatabaseConnection) finds the very folder it judged.
+std::map<QString, databasefolder::Place>& heldFolders()
+{
+    static std::map<QString, databasefolder::Place> places;
+    return places;
+}
+
+void releaseHeldFolder(const QString& connectionName)
+{
+    const auto it = heldFolders().find(connectionName);
+    if (it == heldFolders().end())
+        return;
+    databasefolder::release(it->second);
+    heldFolders().erase(it);
+}
+
 // A copy of an SQLite database made by SQLite itself, on a connection of
 // its own: what is committed, whole, without any other handle of the file
-// (whose close would drop the locks of the program's connection).
+// (whose close would drop the locks of the program's connection). The copy
+// reads through the database's folder as a connection holds it.
 bool copySqliteDatabase(const QString& database, const QString& to, QString* reason)
 {
     static int counter = 0;
     const QString name = QStringLiteral("quorix-kopie-%1").arg(++counter);
     bool ok = false;
+    databasefolder::Place place;
+    if (databasefolder::reach(database, place, reason) != 0)
+        return false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(database);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(databasefolder::sqliteName(place));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!db.open()) {
             if (reason)
                 *reason = DatabaseErrorText(db.lastError());
@@ -841,7 +864,20 @@ bool copySqliteDatabase(const QString& database, const QString& to, QString* rea
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    databasefolder::release(place);
     return ok;
+}
+
+// The gate's judgement of the database file of `connectionText` through
+// the folder held for it: the program's database as a settings file named
+// it (Program().DatabaseFrom); another text is the running user's own.
+QString refusalThroughFolder(const QString& connectionText, const databasefolder::Place& place)
+{
+    const ProgramState& p = Program();
+    if (!p.DatabaseFrom || connectionText != p.DatabaseString)
+        return {};
+    return namegate::databaseRefusalAt(namegate::Named::from(p.DatabaseString, QStringLiteral("Datenbank"), *p.DatabaseFrom),
+                                       place.folder, place.name);
 }
 
 } // namespace
@@ -900,6 +936,17 @@ void ReleaseDatabaseConnection(const QString& connectionName)
         QSqlDatabase::removeDatabase(connectionName);
     }
     connectionfiles::Release(connectionName);
+    releaseHeldFolder(connectionName);
+}
+
+QString SqliteFileOfConnection(const QSqlDatabase& db)
+{
+    // The held folder's path only while the connection still opens its
+    // file through that folder.
+    const auto it = heldFolders().find(db.connectionName());
+    return it != heldFolders().end() && it->second.folder >= 0 && db.databaseName() == databasefolder::sqliteName(it->second)
+               ? it->second.path
+               : db.databaseName();
 }
 
 QString DatabaseFileOfConnection(const QString& connectionText)
@@ -930,10 +977,26 @@ bool OpenDatabaseConnection(const QString& connectionText, const QString& connec
         return QString();
     };
     if (driver == QLatin1String("QSQLITE")) {
-        db.setDatabaseName(DatabaseFileOfConnection(connectionText));
+        // The file's folder is reached once and held; it is judged, and
+        // SQLite opens the file, through that handle.
+        releaseHeldFolder(connectionName);
         // Another program holding the file briefly makes a statement wait
         // instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"));
+        databasefolder::Place place;
+        QString refused;
+        if (databasefolder::reach(DatabaseFileOfConnection(connectionText), place, &refused) == 0)
+            refused = refusalThroughFolder(connectionText, place);
+        if (!refused.isEmpty()) {
+            // Not opened, nor ever opened again under this name.
+            databasefolder::release(place);
+            db.setDatabaseName(databasefolder::sqliteName(place));
+            if (error)
+                *error = refused;
+            return false;
+        }
+        db.setDatabaseName(databasefolder::sqliteName(place));
+        heldFolders()[connectionName] = place;
     } else if (driver == QLatin1String("QPSQL")) {
         QString host = first({"HOST", "SERVER", "DATA SOURCE"});
         QString port = first({"PORT"});
@@ -971,7 +1034,7 @@ bool OpenDatabaseConnection(const QString& connectionText, const QString& connec
     }
     if (driver == QLatin1String("QSQLITE")) {
         // From now on nothing else of the program opens the file.
-        connectionfiles::Hold(connectionName, db.databaseName());
+        connectionfiles::Hold(connectionName, heldFolders()[connectionName].path);
         connectionfiles::SetCopier(copySqliteDatabase);
     }
     prepareOpenedConnection(db);
@@ -1025,7 +1088,8 @@ QString unreachableText(const QSqlDatabase& db, const QString& reason)
             server += QStringLiteral(":%1").arg(db.port());
         what = QStringLiteral("Der Datenbankserver %1 ist nicht zu erreichen").arg(server);
     } else if (db.driverName() == QLatin1String("QSQLITE")) {
-        what = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden").arg(QDir::toNativeSeparators(db.databaseName()));
+        what = QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden")
+                   .arg(QDir::toNativeSeparators(SqliteFileOfConnection(db)));
     } else {
         what = QStringLiteral("Die Datenbank ist nicht zu erreichen");
     }

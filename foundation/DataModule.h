@@ -78,6 +78,11 @@ QString DatabaseErrorText(const class QSqlError& error);
 // Closes the connection of that name opened by OpenDatabaseConnection and
 // lets go of its files.
 void ReleaseDatabaseConnection(const QString& connectionName);
+// The SQLite file the connection `db` has open, by the path its folder was
+// reached by (OpenDatabaseConnection opens it through that folder held
+// open): for words, and to find the programs that lock it. A connection
+// opened otherwise: its database name.
+QString SqliteFileOfConnection(const class QSqlDatabase& db);
 
 // After database work that failed: the connection to the master-data
 // database, when it no longer answers (the server or the network dropped

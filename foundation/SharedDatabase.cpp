@@ -323,7 +323,7 @@ bool sqliteBeginImmediate(QSqlDatabase& db, QString* error, bool* busyOut = null
     };
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kServerLockTry));
-    const QString file = QFileInfo(db.databaseName()).fileName();
+    const QString file = QFileInfo(SqliteFileOfConnection(db)).fileName();
     DatabaseWait wait(QStringLiteral("die Datenbank"), file.isEmpty() ? QStringLiteral("Datenbank") : file);
     QDeadlineTimer deadline(MasterTableLockWait());
     bool ok = false;
@@ -336,7 +336,7 @@ bool sqliteBeginImmediate(QSqlDatabase& db, QString* error, bool* busyOut = null
         }
         const QString code = q.lastError().nativeErrorCode();
         const bool busy = code == QLatin1String("5") || code == QLatin1String("6");
-        const QString holder = busy ? sqliteLockHolder(db.databaseName()) : QString();
+        const QString holder = busy ? sqliteLockHolder(SqliteFileOfConnection(db)) : QString();
         if (!holder.isEmpty())
             lastHolder = holder;
         const bool goOn = busy && !deadline.hasExpired() && wait.held(holder);
@@ -1222,7 +1222,7 @@ TableLockWaitSeam TableLockWaitWindow()
         // The SQLite database is waited for as a whole, under its file's name.
         const QSqlDatabase db = masterDatabase();
         const bool database = db.isValid() && db.driverName() == QLatin1String("QSQLITE") &&
-                              table == QFileInfo(db.databaseName()).fileName();
+                              table == QFileInfo(SqliteFileOfConnection(db)).fileName();
         const QString text =
             QStringLiteral("%1 %2 wird gerade von einem anderen Programm geändert:\n%3\n\n"
                            "Es wird gewartet, bis sie frei ist. Mit \"Abbrechen\" wird nicht weiter "

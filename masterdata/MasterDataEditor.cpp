@@ -8,6 +8,7 @@
 #include "foundation/MasterTable.h"
 #include "foundation/MasterTableSql.h"
 #include "foundation/DataModule.h"
+#include "foundation/SharedDatabase.h"
 #include "foundation/EditControls.h"
 #include "foundation/LibDialogs.h"
 #include "foundation/LibFiles.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -145,6 +147,32 @@ private:
     TDatenBank* t_;
     std::function<void()> before_, after_;
 };
+
+// A text table read again where another program changed its file since it
+// was read (this program's changes kept); the record that was current stays
+// current (found by its key). False, and the user told, when it cannot be.
+bool readTableFileAgain(TDatenBank& table, bool* changed = nullptr)
+{
+    if (table.DatabaseMode())
+        return true;
+    // The key first: the table's lines are taken from its first record on.
+    const QString key = table.GetField(table.KeyColumn());
+    const QStringList before = changed ? TakeTableSnapshot(table).lines : QStringList();
+    QString error;
+    const bool read = SyncTableFile(table, false, &error);
+    if (changed)
+        *changed = read && TakeTableSnapshot(table).lines != before;
+    if (!key.trimmed().isEmpty())
+        LocateKey(key, &table);
+    if (!read) {
+        platform::showNotice(QStringLiteral("Die Tabelle %1 kann nicht neu gelesen werden: %2\r\nSie wird gezeigt, wie "
+                                            "das Programm sie zuletzt gelesen hat; die Datei kann neuer sein.")
+                                 .arg(QFileInfo(table.DatPath()).fileName(), error),
+                             platform::Icon::Warning, table.TableName() + QStringLiteral(" Stammdaten"));
+        return false;
+    }
+    return true;
+}
 
 bool isLastRecord(TDatenBank* t)
 {
@@ -527,6 +555,12 @@ bool TStammdatenForm::Prepare(TDatenBank* table, int mode, const QString& key)
         return false;
     if (table_ && table_ != table)
         releaseTable();
+    // What is shown is the file as it is now: another program (a batch
+    // run's booking) may have changed it since it was read.
+    {
+        HookPause pause(table);
+        readTableFileAgain(*table);
+    }
     if (!Program().CurrentLanguage.isEmpty())
         TranslateForm(this);
     HideStockPanel();
@@ -1988,6 +2022,23 @@ bool TStammdatenForm::onlyNewRecordChosen() const
     if (!newRecord_ || !table_)
         return false;
     return database_ || RecordPageActive() || chosenFileRows() == QList<int>{newRecordRow_};
+}
+
+bool TStammdatenForm::ReadTableAgain()
+{
+    if (!table_ || database_)
+        return true;
+    if (!SaveEditorRecord())
+        return false;
+    bool read = false;
+    bool changed = false;
+    {
+        HookPause pause(table_);
+        read = readTableFileAgain(*table_, &changed);
+    }
+    if (changed)
+        refreshAfterChange();
+    return read;
 }
 
 void TStammdatenForm::refreshAfterChange()

@@ -116,6 +116,14 @@ public:
     bool SaveEditorRecord();
     // Whether a record the editor added waits for its key.
     bool NewRecordPending() const { return newRecord_; }
+    // Text tables: the table shown is read again where another program
+    // changed its file since this program read it (this program's changes
+    // kept, SyncTableFile), and the grid shows it so; where it cannot be
+    // read again, the user is told that what is shown may be older than the
+    // file. The record page is stored first: false (nothing read) when a
+    // field of it is refused. Called when the table or its stock panel is
+    // shown.
+    bool ReadTableAgain();
     void SyncEditorView();
     void ShowRecord();
 

@@ -36,8 +36,10 @@
 #include "masterdata/SpreadsheetReading.h"
 #include "platform/Dialogs.h"
 #include "platform/Memory.h"
+#include "platform/OpenForWriting.h"
 
 #include <QApplication>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -829,7 +831,9 @@ bool archiveHolds(int archive, const QString& folder, const QString& copy, const
 // nothing in the archive.
 //
 // With `asRead` only the bytes that were read are archived, and the list
-// leaves its folder only while it is still the file read with those bytes:
+// leaves its folder only while no other program holds it open for writing
+// (none may open it to write while it is moved, see openwriters) and it is
+// still the file read with those bytes:
 // a list written into since stays (its bytes read are gone); a list another
 // program put at the name since stays too, and the file read, held open by
 // the caller, goes into the archive by a copy of its bytes.
@@ -844,6 +848,29 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
     const QString native = QDir::toNativeSeparators(source);
     QByteArray bytes;  // the list as it stands (without asRead: read when it is to be copied)
     mode_t mode = 0644;
+    // No program may open the list to write on while it is moved: the
+    // hold lasts to the end of the move. One that holds it open already
+    // keeps it in its folder.
+    OwnHandle probe;
+    if (!asRead)
+        filehandle::openToReadAt(drop, name, &probe.fd);
+    const int listHandle = asRead ? asRead->handle : probe.fd;
+    std::optional<openwriters::WritersKeptOut> writers;
+    if (listHandle >= 0) {
+        writers.emplace(listHandle);
+        if (!writers->held() && writers->found().held) {
+            const QString holder =
+                writers->found().by.isEmpty() ? QStringLiteral("einem anderen Programm") : writers->found().by;
+            if (asRead)
+                out.stays = QStringLiteral("Die Liste %1 ist von %2 zum Schreiben geöffnet; sie wird nicht archiviert "
+                                           "und bleibt für den nächsten Ablauf in ihrem Ordner.")
+                                .arg(native, holder);
+            else
+                out.reason = QStringLiteral("%1 ist von %2 zum Schreiben geöffnet und wird nicht archiviert.")
+                                 .arg(native, holder);
+            return out;
+        }
+    }
     if (asRead) {
         struct stat st {};
         if (const int e = readHandle(asRead->handle, bytes); e != 0 || ::fstat(asRead->handle, &st) != 0) {
@@ -939,6 +966,16 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
                 }
                 return out;
             }
+            // A program that wants to write on it meanwhile waits for the
+            // hold: the list stays for it, the copy holds what was read.
+            if (writers && writers->writerWaiting()) {
+                (asRead ? out.stays : out.reason) =
+                    QStringLiteral("Die Liste %1 wurde während des Archivierens von einem anderen Programm zum "
+                                   "Schreiben geöffnet; sie bleibt für den nächsten Ablauf in ihrem Ordner, im Archiv "
+                                   "steht sie als %2, wie sie eingelesen wurde.")
+                        .arg(native, QDir::toNativeSeparators(out.target));
+                return out;
+            }
             if (::unlinkat(drop, QFile::encodeName(name).constData(), 0) != 0) {
                 out.reason = QStringLiteral("%1 wurde als %2 archiviert, kann aber nicht aus ihrem Ordner entfernt "
                                             "werden: %3")
@@ -956,9 +993,11 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
         // What the rename took must be the file read, with the bytes read:
         // one put at the name or written into in the moment between goes
         // back to its folder, and the list is looked at again.
+        // Without what was read: the file whose writers were asked about.
         QByteArray now;
-        if (asRead && (!sameFileAt(archive, targetName, asRead->handle) || readHandle(asRead->handle, now) != 0 ||
-                       digest::sha256(now) != asRead->digest)) {
+        if ((asRead && (!sameFileAt(archive, targetName, asRead->handle) || readHandle(asRead->handle, now) != 0 ||
+                        digest::sha256(now) != asRead->digest)) ||
+            (!asRead && probe.fd >= 0 && !sameFileAt(archive, targetName, probe.fd))) {
             if (const int back = renameAsNew(archive, targetName, drop, name); back != 0) {
                 out.reason = QStringLiteral("%1 wurde während des Archivierens ersetzt oder geändert und steht als %2 im "
                                             "Archiv, nicht mehr in ihrem Ordner: %3; sie ist nicht verbucht.")
@@ -970,10 +1009,40 @@ Archived moveIntoArchive(const QString& source, const QString& folder, const Arc
                 again.notes = out.notes + again.notes;
                 return again;
             }
-            out.stays = QStringLiteral("Die Liste %1 wurde während des Archivierens geändert oder ersetzt; sie bleibt "
-                                       "für den nächsten Ablauf in ihrem Ordner.")
-                            .arg(native);
+            (asRead ? out.stays : out.reason) =
+                QStringLiteral("Die Liste %1 wurde während des Archivierens geändert oder ersetzt; sie bleibt für den "
+                               "nächsten Ablauf in ihrem Ordner.")
+                    .arg(native);
             return out;
+        }
+        // A program that opened the list to write on while it was moved
+        // (it waits for the hold, and then writes into the file it opened,
+        // wherever that stands) gets it back at its name before the hold
+        // goes; one that got to it in the moment the hold went, too.
+        if (writers) {
+            bool opened = writers->writerWaiting();
+            if (!opened) {
+                writers->release();
+                QByteArray after;
+                opened = openwriters::writingNow(listHandle).held ||
+                         (asRead && (readHandle(asRead->handle, after) != 0 || digest::sha256(after) != asRead->digest));
+            }
+            if (opened) {
+                if (const int back = renameAsNew(archive, targetName, drop, name); back != 0) {
+                    out.reason = QStringLiteral("%1 wurde während des Archivierens von einem anderen Programm zum "
+                                                "Schreiben geöffnet und steht als %2 im Archiv, nicht mehr in ihrem "
+                                                "Ordner: %3")
+                                     .arg(native, QDir::toNativeSeparators(target), systemReason(back));
+                    return out;
+                }
+                filehandle::syncFolderAt(drop);
+                const QString text = QStringLiteral("Die Liste %1 wurde während des Archivierens von einem anderen "
+                                                    "Programm zum Schreiben geöffnet; sie wird nicht archiviert und "
+                                                    "bleibt für den nächsten Ablauf in ihrem Ordner.")
+                                         .arg(native);
+                (asRead ? out.stays : out.reason) = text;
+                return out;
+            }
         }
         out.target = target;
         filehandle::syncFolderAt(archive);

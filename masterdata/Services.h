@@ -166,7 +166,9 @@ QString ImportFileRefusal();
 // the file takes the next free one ("auftrag 1 (2).csv"), and that is said
 // (a batch: in its log). Into an archive on another file system the file
 // is copied, synced and compared first, and leaves its folder only then;
-// a copy that cannot be made whole leaves nothing in the archive.
+// a copy that cannot be made whole leaves nothing in the archive. A file
+// another program holds open for writing is not moved (the reason names
+// that program), and none can open it to write while it is moved.
 // `archivedAs` gets the file in the archive. The archive folder is reached
 // by the rule for links, as every folder the program writes into (see
 // filehandle::openFolder): a link of another user on the way, or one of the
@@ -178,8 +180,10 @@ QString ImportFileRefusal();
 // A file an import read and the run then booked is archived with `asRead`:
 // only the bytes that were read go into the archive, and the file leaves its
 // folder only while it is still the file read (`handle`, held open by the
-// caller) with those bytes (`digest`, SHA-256). A file written into since
-// stays where it is and nothing is archived; one another program put at
+// caller) with those bytes (`digest`, SHA-256), and no other program holds
+// it open for writing (none can open it to write while it is moved). A file
+// written into since, or held open for writing, stays where it is and
+// nothing is archived; one another program put at
 // the name since stays too, and the file read goes into the archive by a
 // copy of its bytes. Either is no failure: `stays` says what stayed and
 // why. Copies a run cut off left in the archive folder on the way in are

@@ -162,6 +162,10 @@ void ShowStockPanel()
     QWidget* p = widget<QWidget>("BestandPanel");
     if (!t || !p || !model())
         return;
+    // The stock shown is the file's as it is now (a batch run may have
+    // booked since the table was read), or the user is told it may be older.
+    if (StammdatenFormExists())
+        StammdatenForm().ReadTableAgain();
     p->show();
     installSearchKey();
     const QString key = t->GetField(t->KeyColumn());

@@ -17,7 +17,6 @@
 #include "optimiser/OptimisationProfiles.h"
 #include "optimiser/OptimisationRun.h"
 #include "platform/Dialogs.h"
-#include "platform/Process.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -794,18 +793,17 @@ void TOptForm::Start_LFEditorClick()
         return;
     CloseOrderFile();
     const QString home = Program().HomeDirectory;
-    QString program = platform::findProgram(QStringLiteral("LFEDITOR.EXE"), home);
-    if (program.isEmpty())
-        program = platform::findProgram(QStringLiteral("lfeditor"), home);
-    if (program.isEmpty()) {
+    // The load-area editor of the data folder ("LFEDITOR.EXE", or "lfeditor"),
+    // else on PATH: started only where no one else could have written it or
+    // put his own in its place.
+    const ProgramRun run = StartProgram(namegate::Named::own(QStringLiteral("LFEDITOR.EXE")),
+                                        {OrderFileDiskPath(Order().CurrentOrderFile)}, home, true);
+    if (!run.refused.isEmpty())
+        platform::showNotice(run.refused, platform::Icon::Error);
+    else if (run.path.isEmpty())
         ReportNotAvailable(QStringLiteral("Ladefläche (LFEDITOR)"));
-        OrderFileRead(Order().CurrentOrderFile);
-        return;
-    }
-    const platform::WaitResult r = platform::startAndWait(program, {OrderFileDiskPath(Order().CurrentOrderFile)}, home, 50,
-                                                          [] { QCoreApplication::processEvents(); });
-    if (!r.started)
-        platform::showMessage(r.error);
+    else if (!run.started)
+        platform::showMessage(run.error);
     OrderFileRead(Order().CurrentOrderFile);
 }
 

@@ -2533,6 +2533,13 @@ void FileSet::retire(const QString& path)
         retired_ << path;
 }
 
+void FileSet::retire(const QString& path, const FileIdentity& expected)
+{
+    retire(path);
+    if (!path.isEmpty())
+        retiredAs_.insert(path, expected);
+}
+
 WriteResult FileSet::commit()
 {
     auto failWhole = [&] {
@@ -2600,6 +2607,10 @@ WriteResult FileSet::commit()
             return failWhole();
         const QString old = QDir(folder).filePath(QFileInfo(given).fileName());
         if (placedPaths.contains(samePath(old)) || !present(old))
+            continue;
+        // Retired as it was found: another file at the name since stays.
+        if (const auto found = retiredAs_.constFind(given);
+            found != retiredAs_.cend() && !sameEntry(identityOf(old), *found))
             continue;
         leaving.append({old, besideName(old, id_, "alt")});
     }
@@ -2862,6 +2873,7 @@ void FileSet::discard()
         removeName(e.temporary); // gone already once renamed into place
     entries_.clear();
     retired_.clear();
+    retiredAs_.clear();
     leftovers_.clear();
     closeRecord(true); // after the temporaries: it names their folders
     for (const QString& folder : std::as_const(folders_))
@@ -2935,10 +2947,6 @@ WriteResult replaceAlone(const QString& path, const QByteArray& bytes, filehandl
     return done();
 }
 
-namespace {
-
-// What stands at a name, for a message: "eine Datei", "ein Ordner", ...,
-// with its owner where that is not the running user.
 QString standingWords(const struct stat& st)
 {
     QString what = S_ISREG(st.st_mode)    ? QStringLiteral("eine Datei")
@@ -2951,8 +2959,6 @@ QString standingWords(const struct stat& st)
         what += QStringLiteral(" des Benutzers %1").arg(filehandle::userName(st.st_uid));
     return what;
 }
-
-} // namespace
 
 int removeOwnFile(const QString& path, QString* standing, const FileIdentity* expected)
 {
@@ -2970,6 +2976,27 @@ int removeOwnFile(const QString& path, QString* standing, const FileIdentity* ex
             *standing = own ? QStringLiteral("eine andere Datei") : standingWords(st);
         return EPERM;
     }
+    return ::unlinkat(name.folder, name.name.constData(), 0) == 0 ? 0 : errno;
+}
+
+int removePlainFile(const QString& path, QString* standing, unsigned* owner)
+{
+    FolderHold folder;
+    if (const int error = folder.take(folderOf(path)); error != 0)
+        return error;
+    const At name = at(path);
+    struct stat st {};
+    if (::fstatat(name.folder, name.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (owner)
+        *owner = st.st_uid;
+    if (!S_ISREG(st.st_mode)) {
+        if (standing)
+            *standing = standingWords(st);
+        return EPERM;
+    }
+    // unlinkat removes a name, never what a link there leads to, and never
+    // a folder: what stands there by now is at most another plain file.
     return ::unlinkat(name.folder, name.name.constData(), 0) == 0 ? 0 : errno;
 }
 

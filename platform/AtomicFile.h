@@ -13,6 +13,7 @@
 #include "platform/FileHandle.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -107,6 +108,23 @@ private:
 // which stays, with what it is in German in `standing` ("eine Datei des
 // Benutzers <name>", "ein Ordner"); else the error.
 int removeOwnFile(const QString& path, QString* standing = nullptr, const FileIdentity* expected = nullptr);
+
+// What `st` (of a name, not followed) says stands there, in German words
+// for a message: "eine Datei", "ein Ordner", "eine Verknüpfung", ..., with
+// " des Benutzers <name>" where it is not the running user's.
+QString standingWords(const struct stat& st);
+
+// Removes the plain file at `path`, whichever user's it is (a run's file
+// another user's run left where this run's would stand), looked up in its
+// folder as held (see FolderHold; a folder not held is reached by the rule
+// for links for the removal). Whether the running user may remove it is
+// the system's say: EACCES or EPERM where he may not (a folder he may not
+// write into, a sticky folder that keeps another user's file from him).
+// What is not a plain file - a folder, a link, a pipe - stays: EPERM, with
+// what it is in German in `standing` ("ein Ordner des Benutzers <name>").
+// 0 when removed, ENOENT when nothing stands there, else the error. With
+// `owner`, the owner of the file met there.
+int removePlainFile(const QString& path, QString* standing = nullptr, unsigned* owner = nullptr);
 
 // Removes the name `path` (a file, or a link itself, never what it leads
 // to), looked up in its folder as held (see FolderHold; a folder not held
@@ -291,6 +309,11 @@ public:
     // A file of the old set the new one leaves out: removed by commit, kept
     // when the set fails. A file the set itself writes is not retired.
     void retire(const QString& path);
+    // The same for a file retired as the caller found it: the commit takes
+    // it away only while the name still stands for that very file (its
+    // inode, size and time of change); another file put at the name since
+    // stays.
+    void retire(const QString& path, const FileIdentity& expected);
     // Puts the whole set in place. On failure every target is as before.
     WriteResult commit();
     // Drops the temporaries; nothing on disk changes.
@@ -343,6 +366,7 @@ private:
     filehandle::Kind kind_ = filehandle::Kind::Shared;
     QList<Entry> entries_;
     QStringList retired_;
+    QHash<QString, FileIdentity> retiredAs_; // the files retired as the caller found them
     WriteResult firstFailure_;
     // The record of every other folder the set writes into: each names the
     // files of its own folder only, and the first folder's record (the one

@@ -238,18 +238,24 @@ bool inGroups(const Who& who, unsigned gid)
     return std::find(who.groups.begin(), who.groups.end(), gid_t(gid)) != who.groups.end();
 }
 
-// Whether `who` has the rights `want` (4 read, 2 write, 1 pass or run) the
-// mode bits and the access list of `r` give, as the system picks them: the
-// owner's entry for the owner, a user's own entry, else the entries of
-// the user's groups (any of them that gives it), else the others'. A user
+// Whether `who` has or could give himself the rights `want` (4 read, 2
+// write, 1 pass or run): rights are judged as their owner could make them,
+// so the owner of a file or folder has every right to it, whatever its
+// mode. For anyone else the mode bits and the access list of `r` decide,
+// as the system picks them: a user's own entry, else the entries of the
+// user's groups (any of them that gives it), else the others'. A user
 // known only by groups, or not at all, is the weakest such user: every
 // entry that could be his must give it. Rights whose list cannot be
-// judged give nothing to anyone but root.
+// judged give nothing to anyone but root and the owner.
 bool allowed(const Who& who, const Rights& r, unsigned want)
 {
     const struct stat& st = r.st;
     if (who.root)
         return !(want & 1) || S_ISDIR(st.st_mode) || (st.st_mode & 0111);
+    // The owner may change the rights whenever he likes (chmod, his own
+    // access list): what he could give himself is his already.
+    if (who.hasUid && st.st_uid == who.uid)
+        return true;
     if (r.unjudged)
         return false;
     auto gives = [want](unsigned bits) { return (bits & want) == want; };
@@ -257,25 +263,19 @@ bool allowed(const Who& who, const Rights& r, unsigned want)
     // ask the list at all: the mode bits alone decide.
     if (r.entries.empty() || (st.st_mode & S_IRWXG) == 0) {
         unsigned bits = 0;
-        if (who.hasUid && st.st_uid == who.uid)
-            bits = (st.st_mode >> 6) & 7;
-        else if (inGroups(who, st.st_gid))
+        if (inGroups(who, st.st_gid))
             bits = (st.st_mode >> 3) & 7;
         else
             bits = st.st_mode & 7;
         return gives(bits);
     }
-    unsigned mask = 7, other = 0, owner = 0;
+    unsigned mask = 7, other = 0;
     for (const Rights::Entry& e : r.entries) {
         if (e.tag == kListMask)
             mask = e.perm;
         else if (e.tag == kListOther)
             other = e.perm;
-        else if (e.tag == kListUserObj)
-            owner = e.perm;
     }
-    if (who.hasUid && st.st_uid == who.uid)
-        return gives(owner);
     if (who.hasUid) {
         for (const Rights::Entry& e : r.entries)
             if (e.tag == kListUser && e.id == who.uid)
@@ -727,19 +727,25 @@ bool judgedReplace(const Who& who, int folder, const QByteArray& name)
 
 } // namespace
 
-int writeTarget(const QString& path, QString* target, LinkRefusal* refused)
+namespace {
+
+// Walks to the folder of `path` by the rule for links and follows a link
+// at its name where it is the way the folder was set up (see writeTarget):
+// `way.folder` is then the folder the file stands in and `name` its name
+// there, `followed` whether a link was followed. 0, or the error (with
+// `walked` false where the folder of the name itself could not be reached).
+int walkToTarget(const QString& path, Way& way, QByteArray& name, LinkRefusal& refusal, bool& followed,
+                 bool& walked)
 {
-    *target = path;
-    QByteArray folderPart, name;
+    QByteArray folderPart;
     splitPath(QFile::encodeName(path), folderPart, name);
+    followed = false;
+    walked = false;
     if (!plainName(name))
-        return 0; // no file name: the save says so itself
-    Way way;
-    LinkRefusal refusal;
-    // The folder of the name: a way the save cannot go is said by the save.
-    if (walkFolder(way, AT_FDCWD, folderPart, WayRules(), &refusal) != 0)
-        return 0;
-    bool followed = false;
+        return EISDIR;
+    if (const int error = walkFolder(way, AT_FDCWD, folderPart, WayRules(), &refusal); error != 0)
+        return error;
+    walked = true;
     int error = 0;
     for (;;) {
         struct stat st {}, folder {};
@@ -786,6 +792,23 @@ int writeTarget(const QString& path, QString* target, LinkRefusal* refused)
                 break;
             }
     }
+    return error;
+}
+
+} // namespace
+
+int writeTarget(const QString& path, QString* target, LinkRefusal* refused)
+{
+    *target = path;
+    Way way;
+    QByteArray name;
+    LinkRefusal refusal;
+    bool followed = false, walked = false;
+    const int error = walkToTarget(path, way, name, refusal, followed, walked);
+    // No file name, or the folder of the name: a way the save cannot go is
+    // said by the save.
+    if (!walked)
+        return 0;
     if (error == kForeignLink) {
         noteRefusal(path, refusal, Access::Write);
         if (refused)
@@ -799,6 +822,25 @@ int writeTarget(const QString& path, QString* target, LinkRefusal* refused)
         return missing;
     *target = QFile::decodeName(physical.endsWith('/') ? physical + name : physical + '/' + name);
     return 0;
+}
+
+int openFolderOf(const QString& path, int* folder, QString* name, LinkRefusal* refused)
+{
+    Way way;
+    QByteArray last;
+    LinkRefusal refusal;
+    bool followed = false, walked = false;
+    int error = walkToTarget(path, way, last, refusal, followed, walked);
+    if (error == 0)
+        error = keepFolder(way, folder);
+    if (error == kForeignLink) {
+        noteRefusal(path, refusal, Access::Write);
+        if (refused)
+            *refused = refusal;
+    }
+    if (error == 0)
+        *name = QFile::decodeName(last);
+    return error;
 }
 
 QString userName(unsigned uid)
@@ -1615,6 +1657,32 @@ void limitToReach(Writers& w, const QByteArray& path)
     }
 }
 
+// Adds to `w` the owner of the folder that holds the file `path` (a way
+// from the root without links): he may always make that folder writable
+// and put another file at the name, sticky bit or not, so what the name
+// holds may be his - where he can get to the folder (every folder on its
+// way lets him pass, as he could make it). Root is left out: he may do
+// anything anyway.
+void addFolderOwner(Writers& w, const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : path.left(slash);
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0)
+        return;
+    const unsigned owner = st.st_uid;
+    if (owner == 0 || (owner == w.owner && w.ownerWrites) ||
+        std::find(w.users.begin(), w.users.end(), owner) != w.users.end())
+        return;
+    const Reached r = reach(userWho(owner), folder, true);
+    if (r.error != 0 || !r.there)
+        return;
+    if (owner == w.owner)
+        w.ownerWrites = true;
+    else
+        w.users.push_back(owner);
+}
+
 } // namespace
 
 bool userMay(unsigned uid, const QString& path, Access access) { return whoMay(userWho(uid), path, access); }
@@ -1650,7 +1718,7 @@ Writers writersOf(int handle)
                 w.groups.push_back(e.id);
         }
     }
-    if (onlyRunningUser(w) || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
         return w;
     // The way the file has now, from the root: judged only while that name
     // still leads to this very file.
@@ -1663,7 +1731,9 @@ Writers writersOf(int handle)
     struct stat there {};
     if (::stat(path.constData(), &there) != 0 || there.st_dev != st.st_dev || there.st_ino != st.st_ino)
         return w;
-    limitToReach(w, path);
+    if (!onlyRunningUser(w))
+        limitToReach(w, path);
+    addFolderOwner(w, path);
     return w;
 }
 
@@ -1769,6 +1839,12 @@ QString firstWriterWhoMayNot(const Writers& writers, const May& may)
 QString writerWhoMayNot(const Writers& writers, const QString& path, Access access)
 {
     return firstWriterWhoMayNot(writers, [&](const Who& who) { return whoMay(who, path, access); });
+}
+
+QString writerWhoMayNotAt(const Writers& writers, int folder, const QString& name, Access access)
+{
+    const QByteArray plain = QFile::encodeName(name);
+    return firstWriterWhoMayNot(writers, [&](const Who& who) { return judgedAt(who, folder, plain, access); });
 }
 
 QString nearestThere(const QString& path)

@@ -193,6 +193,17 @@ int openFolder(const QString& path, Access access, int* handle, LinkRefusal* ref
 // followed, else `path`), or the error of the way to it.
 int writeTarget(const QString& path, QString* target, LinkRefusal* refused = nullptr);
 
+// The folder the file `path` stands in, reached as writeTarget reaches the
+// file a save replaces - the folders on the way by the rule for links, a
+// link at the name followed where it is the way the folder was set up -
+// and held open, so that what is judged and opened through it is what was
+// reached, whatever is renamed on the way meanwhile. 0, the folder's
+// handle in `folder` and the file's name in it in `name` (a link of
+// another user at the name stays a link there); or the error (kForeignLink
+// with `refused` filled, ENOENT where a folder is missing, EISDIR where
+// the name is none).
+int openFolderOf(const QString& path, int* folder, QString* name, LinkRefusal* refused = nullptr);
+
 // The name of the user `uid`, as the system knows it (its number where it
 // knows no name): for words that name whose a file or a link is.
 QString userName(unsigned uid);
@@ -255,31 +266,36 @@ void setRefusedLinkWatch(std::function<void()> watch);
 void refusedLinksTold(const QString& text);
 
 // Whether the user `uid` could itself do `access` to what `path` names,
-// judged as the system judges that user: every folder on the way (also
-// those a link on the way stands in) must let it pass, links are followed
-// as the system follows them, and the file - or the folder, for a folder -
-// must give it the right to read, or to write (for a folder: to make and
-// remove names in it). The rights are those of the mode bits and, where a
+// judged as the system judges that user with the rights as he could make
+// them: every folder on the way (also those a link on the way stands in)
+// must let it pass, links are followed as the system follows them, and the
+// file - or the folder, for a folder - must give it the right to read, or
+// to write (for a folder: to make and remove names in it). The owner of a
+// file or folder may change its rights whenever he likes: it never stops
+// him. For anyone else the rights are those of the mode bits and, where a
 // file or folder has one, its access list; one whose list cannot be read
 // or understood gives nothing. Root may do anything. A name that is not
 // there: no.
 bool userMay(unsigned uid, const QString& path, Access access);
 
-// The users who could have written what a file holds: its owner, and -
-// where its rights let them write it - every member of its group, the
-// further users and groups its access list lets write it, or every user at
-// all (root could write anything, and may do anything anyway). A record
-// found in a shared folder directs only what each of them could have done:
-// its content may be any of theirs.
+// The users who could have written what a file holds: its owner whatever
+// its mode (he may make it writable whenever he likes), the owner of the
+// folder that holds it (he may make that folder writable and put another
+// file at the name), and - where its rights let them write it - every
+// member of its group, the further users and groups its access list lets
+// write it, or every user at all (root could write anything, and may do
+// anything anyway). A record found in a shared folder directs only what
+// each of them could have done: its content may be any of theirs.
 //
 // Only those who can get to the file count: a user or a group whose way
 // to it a folder closes (a file 0666 in a home 0700 of its user) writes
-// nothing there, and a group counts only where a user beside the running
-// one (and root) belongs to it - the private group of a user at umask 002
-// adds no one (see writersOf).
+// nothing there - a folder of his own never closes it to its owner, who may
+// open it whenever he likes - and a group counts only where a user beside
+// the running one (and root) belongs to it - the private group of a user
+// at umask 002 adds no one (see writersOf).
 struct Writers {
     unsigned owner = 0;
-    bool ownerWrites = true; // the owner can get to the file and write it
+    bool ownerWrites = true; // the owner can get to the file
     bool group = false;    // the members of the group `gid` may write it
     unsigned gid = 0;
     bool everyone = false; // every user may write it (also: cannot tell)
@@ -291,11 +307,13 @@ struct Writers {
 // either of them.
 Writers joinedWriters(const Writers& first, const Writers& second);
 // The writers of the open file `handle` (by its owner and rights now), as
-// the system would let them at it: each of them - the owner, each user of
-// its group, of its access list, every user - counts only where the
-// folders on the file's way from the root let that user pass and the file
-// lets him write, and a group only by a user other than the running one
-// and root (by the group file, or as his own group). Where the file's way
+// each of them could make the rights: the owner, whatever the file's mode,
+// and the owner of the folder that holds it (root left out); each user of
+// its group, of its access list, every user, where the file lets him
+// write. Each of them counts only where the folders on the file's way from
+// the root let that user pass - a folder of his own always does, he may
+// open it - and a group only by a user other than the running one and
+// root (by the group file, or as his own group). Where the file's way
 // cannot be told (it has been removed, or has further names), the rights
 // of the file alone decide.
 Writers writersOf(int handle);
@@ -309,6 +327,10 @@ bool writersMay(const Writers& writers, const QString& path, Access access);
 // name, "jedes Mitglied der Gruppe <Gruppe>" or "jeder Benutzer"; empty
 // when every one of them could.
 QString writerWhoMayNot(const Writers& writers, const QString& path, Access access);
+// The same for `name` (a plain name; empty: the folder itself) of the
+// folder open as `folder`, each of them judged by that very folder's way
+// up from the root as it is now (see openFolderOf).
+QString writerWhoMayNotAt(const Writers& writers, int folder, const QString& name, Access access);
 // `path` where something stands there, else the nearest folder above it
 // that is there (where a missing folder would be made).
 QString nearestThere(const QString& path);

@@ -46,6 +46,10 @@ Named Named::withText(const QString& value) const
 std::vector<unsigned> trustedUsers()
 {
     std::vector<unsigned> users;
+    // Root trusts no one but root: a program he starts or a server he
+    // connects to runs with, or answers for, every right of the system.
+    if (::geteuid() == 0)
+        return users;
     const QString home = Program().HomeDirectory;
     struct stat st {};
     if (!home.isEmpty() && ::stat(QFile::encodeName(home).constData(), &st) == 0)
@@ -132,6 +136,15 @@ QString fileDatabaseWriterWhoMayNot(const filehandle::Writers& writers, const QS
     return {};
 }
 
+// The refusal of a database file the writers of its naming file could not
+// use themselves (`who`: the first of them).
+QString notTheirDatabase(const Named& name, const QString& who)
+{
+    return QStringLiteral("Die Datenbank wird nicht geöffnet: Sie ist als %1 in %2 eingetragen, die auch ein anderer "
+                          "Benutzer schreiben darf (%3), der diese Datenbank selbst nicht lesen und schreiben darf")
+        .arg(name.key(), shown(name.origin()->file), who);
+}
+
 QString databaseRefusal(const Named& name, const QString& file)
 {
     if (!name.origin())
@@ -143,12 +156,7 @@ QString databaseRefusal(const Named& name, const QString& file)
     if (!file.isEmpty()) {
         // A database file leads no further than its writers could go.
         const QString notTheirs = fileDatabaseWriterWhoMayNot(from.writers, file);
-        if (notTheirs.isEmpty())
-            return {};
-        return QStringLiteral("Die Datenbank wird nicht geöffnet: Sie ist als %1 in %2 eingetragen, die auch ein "
-                              "anderer Benutzer schreiben darf (%3), der diese Datenbank selbst nicht lesen und "
-                              "schreiben darf")
-            .arg(name.key(), shown(from.file), notTheirs);
+        return notTheirs.isEmpty() ? QString() : notTheirDatabase(name, notTheirs);
     }
     // The connection text is not named: it may hold a password.
     return QStringLiteral("Die Datenbank wird nicht geöffnet: Sie ist als %1 in %2 eingetragen, die auch ein anderer "
@@ -165,6 +173,28 @@ QString standsIn(const Named& name)
 }
 
 } // namespace
+
+QString databaseRefusalAt(const Named& name, int folder, const QString& fileName)
+{
+    if (!name.origin())
+        return {};
+    const filehandle::Writers& writers = name.origin()->writers;
+    if (filehandle::writerBesides(writers, trustedUsers()).isEmpty())
+        return {};
+    // The folder by its own way up from the root, as it is now: each of
+    // them must get there and make files in it.
+    QString who = filehandle::writerWhoMayNotAt(writers, folder, QString(), filehandle::Access::Write);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString at = fileName + suffix;
+        struct stat st {};
+        if (!who.isEmpty() || ::fstatat(folder, QFile::encodeName(at).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        for (const filehandle::Access access : {filehandle::Access::Read, filehandle::Access::Write})
+            if (who.isEmpty())
+                who = filehandle::writerWhoMayNotAt(writers, folder, at, access);
+    }
+    return who.isEmpty() ? QString() : notTheirDatabase(name, who);
+}
 
 QString refusal(const Named& name, const QString& path, Use use)
 {

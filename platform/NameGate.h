@@ -10,10 +10,10 @@
 //     could have written that file could go himself (filehandle::writersOf
 //     says who they are, filehandle::userMay what each may do);
 //   - a program or a server database is taken only from a file that no
-//     one but the running user, root and the owner of the data folder
-//     could have written - and a program only where no one else could have
-//     written it or put another file at its name or at a folder on its way
-//     from the root either;
+//     one but the running user, root and (for a running user other than
+//     root) the owner of the data folder could have written - and a
+//     program only where no one else could have written it or put another
+//     file at its name or at a folder on its way from the root either;
 //   - a database file (SQLite) another user's file names is used only
 //     where every writer of that file could himself read and write it and
 //     the files kept beside it, and make those in its folder.
@@ -84,9 +84,21 @@ private:
 // it and the user who makes it so; empty where it may be used.
 QString refusal(const Named& name, const QString& path, Use use);
 
-// The users trusted with programs and databases besides the running user
-// and root: the owner of the data folder (Program().HomeDirectory), as his
-// links in it are.
+// The rule for a database file (Use::Database) judged through the folder
+// it stands in, held open as `folder` (see databasefolder::reach), for the
+// file `fileName` there: a file another user's file names is used only
+// where every writer of that file could get to that very folder, make
+// files in it, and read and write the file and the files SQLite keeps
+// beside it. SQLite then opens what was judged. The words of refusal();
+// empty where it may be used.
+QString databaseRefusalAt(const Named& name, int folder, const QString& fileName);
+
+// The users trusted with programs and server databases besides the
+// running user and root: for a running user other than root, the owner of
+// the data folder (Program().HomeDirectory), as his links in it are; for
+// root no one - root takes a program or a server database only from a
+// file no one but root could have written, and starts only a program no
+// one but root could have written or put in its place.
 std::vector<unsigned> trustedUsers();
 
 } // namespace namegate

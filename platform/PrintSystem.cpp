@@ -194,6 +194,8 @@ CapturedRun runAndCapture(const QString& program, const QStringList& arguments, 
         r.error = QStringLiteral("Programm nicht gefunden: %1").arg(program);
         return r;
     }
+    if (r.error = programRefusal(exe); !r.error.isEmpty())
+        return r;
     QProcess p;
     p.setProgram(exe);
     p.setArguments(arguments);

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include "platform/Dialogs.h"
+#include "platform/NameGate.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -86,18 +87,34 @@ QString findProgram(const QString& name, const QString& folder)
     return QStandardPaths::findExecutable(name);
 }
 
+QString programRefusal(const QString& exe)
+{
+    return namegate::refusal(namegate::Named::own(exe), exe, namegate::Use::Program);
+}
+
+namespace {
+
+// The one step before every start: the program found (`exe`), the folder
+// there, and the program one the gate lets start. Empty, or why not.
+QString readyToStart(const QString& program, const QString& folder, QString& exe)
+{
+    exe = findProgram(program, folder);
+    if (exe.isEmpty())
+        return QStringLiteral("Programm nicht gefunden: %1").arg(program);
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        return QStringLiteral("Verzeichnis nicht gefunden: %1").arg(folder);
+    return programRefusal(exe);
+}
+
+} // namespace
+
 bool startProgram(const QString& program, const QStringList& arguments, const QString& folder,
                   QString* error, qint64* pid)
 {
-    const QString exe = findProgram(program, folder);
-    if (exe.isEmpty()) {
+    QString exe;
+    if (const QString why = readyToStart(program, folder, exe); !why.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Programm nicht gefunden: %1").arg(program);
-        return false;
-    }
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        if (error)
-            *error = QStringLiteral("Verzeichnis nicht gefunden: %1").arg(folder);
+            *error = why;
         return false;
     }
     QProcess p;
@@ -117,15 +134,9 @@ WaitResult startAndWait(const QString& program, const QStringList& arguments, co
                         int pollMs, const std::function<void()>& poll)
 {
     WaitResult r;
-    const QString exe = findProgram(program, folder);
-    if (exe.isEmpty()) {
-        r.error = QStringLiteral("Programm nicht gefunden: %1").arg(program);
+    QString exe;
+    if (r.error = readyToStart(program, folder, exe); !r.error.isEmpty())
         return r;
-    }
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        r.error = QStringLiteral("Verzeichnis nicht gefunden: %1").arg(folder);
-        return r;
-    }
     QProcess p;
     p.setProgram(exe);
     p.setArguments(arguments);
@@ -260,8 +271,14 @@ QList<QPointer<QProcess>>& runningOpeners()
 
 // Starts the opener and watches it: when it fails or ends with an error,
 // the user is told, naming the file.
-bool startOpener(const QString& exe, const QString& file, QString* error)
+bool startOpener(const QString& program, const QString& file, QString* error)
 {
+    QString exe;
+    if (const QString why = readyToStart(program, QString(), exe); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     auto* p = new QProcess(qApp);
     p->setProgram(exe);
     p->setArguments({file});
@@ -321,7 +338,7 @@ bool openDocument(const QString& path, QString* error)
     }
     if (const QString exe = findProgram(openerProgram()); !exe.isEmpty()) {
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            return startOpener(exe, fi.absoluteFilePath(), error);
+            return startOpener(openerProgram(), fi.absoluteFilePath(), error);
         return startProgram(openerProgram(), {fi.absoluteFilePath()}, {}, error);
     }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())

@@ -28,6 +28,16 @@ QStringList splitParameters(const QString& text);
 // then on PATH. "" when nothing executable is found.
 QString findProgram(const QString& name, const QString& folder = {});
 
+// Every start of another program (startProgram, startAndWait, the document
+// opener of openDocument, runAndCapture of the print system) passes the name
+// gate's rule for a program itself first (namegate::refusal, Use::Program):
+// no one but the running user, root and - for a running user other than
+// root - the data folder's owner could have written it or put another file
+// at its name or at a folder on its way. The German words of a refusal,
+// empty where it may start. A name some file gave is judged by that file
+// as well before it gets here (StartProgram).
+QString programRefusal(const QString& exe);
+
 // Starts a program and returns at once. False (and a German reason in error)
 // when it cannot be started.
 bool startProgram(const QString& program, const QStringList& arguments, const QString& folder = {},

@@ -356,13 +356,7 @@ TFO_Drucken::TFO_Drucken(QWidget* parent) : QDialog(parent)
     connect(BitBtn5, &QPushButton::clicked, this, [] { PrintDocumentsByName(QStringLiteral("D"), QString()); });
     connect(BitBtn4, &QPushButton::clicked, this, [] { PrintDocumentsByName(QStringLiteral("A"), QString()); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        if (formular_box->currentText().isEmpty())
-            return;
-        const QString editor = platform::findProgram(QStringLiteral("WORDPAD"), Program().HomeDirectory);
-        const QString program = editor.isEmpty() ? platform::documentOpener() : editor;
-        platform::startAndWait(program, {formular_box->currentText()}, Program().HomeDirectory);
-    });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     CheckBox2Click();
 }
 
@@ -400,6 +394,24 @@ void TFO_Drucken::CheckBox2Click()
 {
     Plan1->setEnabled(CheckBox2->isChecked());
     TabletSchnittplan->setEnabled(CheckBox2->isChecked());
+}
+
+void TFO_Drucken::BitBtn2Click()
+{
+    const QString form = formular_box->currentText();
+    if (form.isEmpty())
+        return;
+    const QString home = Program().HomeDirectory;
+    // "WORDPAD" of the data folder (else on PATH) opens the form where no one
+    // else could have written it or put his own in its place; without one,
+    // the form goes to the desktop's editor as a document, never run.
+    const ProgramRun run = StartProgram(namegate::Named::own(QStringLiteral("WORDPAD")), {form}, home, true);
+    if (!run.refused.isEmpty())
+        platform::showNotice(run.refused, platform::Icon::Error);
+    else if (run.path.isEmpty())
+        ExecuteAndWait(QDir(home).filePath(form));
+    else if (!run.started)
+        platform::showMessage(run.error);
 }
 
 void TFO_Drucken::formular_boxDropDown()

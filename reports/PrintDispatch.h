@@ -87,6 +87,8 @@ public:
     void SeitenbereichClick();
     void CheckBox2Click();
     void formular_boxDropDown();
+    // "Formular": opens the form chosen in formular_box (see the .cpp).
+    void BitBtn2Click();
 };
 
 // The print dialog, created with the print forms at start.

@@ -1,4 +1,5 @@
 #include "workspace/NewOrder.h"
+#include "workspace/OrderOnDisk.h"
 
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
@@ -51,6 +52,7 @@ bool NewOrder(bool withCustomerDialog)
         return false;
     // 2.
     CloseOrderFile();
+    ForgetOrderOnDisk();
     kalkAuswahl(0);
     // 3./4. The customer dialog.
     if (withCustomerDialog && CommandHooks().ShowCustomerDialog) {

@@ -4,6 +4,7 @@
 #include "workspace/NewOrder.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderModel.h"
+#include "workspace/OrderOnDisk.h"
 #include "foundation/LibFiles.h"
 #include "foundation/PathLookup.h"
 #include "workspace/SettingsFiles.h"
@@ -986,6 +987,17 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     // nothing to save: not asked about, and nothing is written.
     if (askIfModified && order.OrderModified && newOrderHoldsNothing(order))
         return true;
+    // Nothing is written over an order file another program changed since
+    // this program read or saved it; looked at before anything is asked
+    // (and again right before the write: a question may stand a while).
+    const QString notSaved = QStringLiteral("Der Auftrag wurde nicht gespeichert.");
+    if ((!askIfModified || order.OrderModified) && !forceDialog && !withoutName(order.CurrentOrderFile)) {
+        if (const OrderDiskChange change = CompareOrderWithDisk(OrderFileSavePath(order.CurrentOrderFile));
+            change.changed) {
+            TellOrderChanged(change, notSaved);
+            return false;
+        }
+    }
     if (askIfModified && order.OrderModified) {
         QList<platform::Button> buttons = {platform::Button::Yes, platform::Button::No};
         if (withCancel)
@@ -1031,6 +1043,15 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     if (withoutName(order.CurrentOrderFile))
         return true;
 
+    if (const OrderDiskChange change = CompareOrderWithDisk(OrderFileSavePath(order.CurrentOrderFile));
+        change.changed) {
+        if (nameBefore) {
+            order.CurrentOrderFile = *nameBefore;
+            ShowOrderFileName();
+        }
+        TellOrderChanged(change, notSaved);
+        return false;
+    }
     busy(true);
     CloseOrderFile();
     const QString folder = DiskPath(OrderDirectory());
@@ -1045,11 +1066,13 @@ bool OrderFileWrite(bool askIfModified, bool withCancel, bool forceDialog)
     // Into the folder the settings name as Datenpfad only where every user
     // who could have written the settings file could write himself.
     const QString refused = DataFolderRefusal(path, filehandle::Access::Write);
+    const QByteArray content = refused.isEmpty() ? OrderFileContent() : QByteArray();
     const atomicfile::WriteResult written =
-        refused.isEmpty() ? atomicfile::writeBytes(path, OrderFileContent()) : atomicfile::WriteResult();
+        refused.isEmpty() ? atomicfile::writeBytes(path, content) : atomicfile::WriteResult();
     const bool ok = refused.isEmpty() && written.ok;
     const QString error = refused.isEmpty() ? written.reason : refused;
     if (ok) {
+        KeepOrderOnDisk(path, content);
         OrderNameFromCustomer() = false;
         ShowTextsAsWritten();
         setModified(false);
@@ -1193,6 +1216,7 @@ bool OrderFileRead(const QString& requestedFile)
             return false;
         order.CurrentOrderFile = fileName;
         ShowOrderFileName();
+        KeepOrderMissing(path);
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -1230,6 +1254,7 @@ bool OrderFileRead(const QString& requestedFile)
         view->horizontalScrollBar()->setValue(0);
     }
     setModified(false);
+    KeepOrderOnDisk(path, bytes);
     openKeptFile(path);
     if (OrderHooks().UpdateOrderListStatus)
         OrderHooks().UpdateOrderListStatus();

@@ -130,7 +130,10 @@ void ApplyOrderFileLines(const QStringList& lines, const QString& fileName, bool
 
 // Writes the current order to CurrentOrderFile. Returns false when the user
 // chose Cancel in the save question, and when the order could not be saved
-// (the message has been shown; the order stays modified). True when the
+// (the message has been shown; the order stays modified) - also where the
+// file is no longer what this program read or saved there last: nothing is
+// written over another program's change (CompareOrderWithDisk, looked at
+// before the question and again before the write; TellOrderChanged). True when the
 // order was saved, and also when nothing was to be written (view-only mode,
 // "Nein" in the question, no file name chosen). The question names the file
 // ("Soll die Datei # gespeichert werden?"), or the new order for an order

@@ -2,6 +2,7 @@
 
 #include "workspace/HeaderValues.h"
 #include "workspace/OrderReading.h"
+#include "workspace/OrderOnDisk.h"
 #include "foundation/CutSize.h"
 #include "foundation/PathLookup.h"
 #include "foundation/LibOrder.h"
@@ -330,6 +331,7 @@ void OrderModel::Reset()
     Notiz2.ClearData();
     Header.clear();
     CurrentOrderFile.clear();
+    ForgetOrderOnDisk();
     OptimisationResult.clear();
     ++DiscardCount;
     OrderFileOpen = false;

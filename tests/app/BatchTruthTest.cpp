@@ -3,8 +3,10 @@
 // and the error file - compared with what the script did.
 
 #include "platform/Codepage.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +89,7 @@ public:
         int exitCode = -1;
         bool killed = false;
         QString errors;
+        QString output; // the standard output, as cron mails it
     };
     CronOutcome runAsCron(const QStringList& arguments, const QMap<QString, QString>& extra = {},
                           const testsupport::OtherUser* as = nullptr, int mask = -1, int killAfterMs = -1)
@@ -129,6 +133,7 @@ public:
         o.killed = p.exitStatus() == QProcess::CrashExit;
         o.exitCode = o.killed ? -2 : p.exitCode();
         o.errors += QString::fromLocal8Bit(p.readAllStandardError());
+        o.output = QString::fromLocal8Bit(p.readAllStandardOutput());
         return o;
     }
     QStringList jobArguments(const QString& script = QStringLiteral("job.bat")) const
@@ -1317,27 +1322,52 @@ TEST_F(BatchTruthTest, AJobThatFailedAfterItsBookingIsEndedByItsRerun)
 TEST_F(BatchTruthTest, ALineThatWillFailStopsTheJobBeforeItsBooking)
 {
     const QString list = QStringLiteral("T1;2;MDF 19;500;300\r\nT2;1;MDF 19;400;200\r\n");
+    const QString linesFault = QStringLiteral("Lagerbestand wurde nicht verbucht: Zeilen dieses Ablaufs laufen nicht so, "
+                                              "wie sie geschrieben sind; es wird nichts verbucht.");
+    const QString outputFault = QStringLiteral("Lagerbestand wurde nicht verbucht: Was dieser Ablauf nach der Buchung "
+                                               "schreiben muss, kann nicht geschrieben werden; es wird nichts verbucht.");
+    // An output line whose name names no file, judged by the rule the
+    // export names its file by: as the script writes it, or, for a line of
+    // the order booked, with its placeholders as they stand then.
+    const auto noFile = [](const char* line, const char* name) {
+        return QStringLiteral("Zeile %1 (%2): Der Dateiname \"%3\" nennt keine Datei (leer oder nur eine Endung): "
+                              "nichts geschrieben.")
+            .arg(QStringLiteral("%1"), QString::fromUtf8(line), QString::fromUtf8(name));
+    };
     const struct {
         const char* name;
         const char* line;
         bool beforeBooking; // the line stands before "VERBUCHEN", else at the end
-        const char* named;  // how the error file names it ("%1": its number)
+        QString named;      // how the error file names it ("%1": its number)
+        bool output = false; // named as an output that cannot be written
     } cases[] = {
+        {"a saw file that names a folder", "EXPORT ALTENDORF=saw/", false, noFile("EXPORT ALTENDORF=saw/", "saw/")},
+        {"a saw file that is only an extension", "EXPORT ALTENDORF=saw/.SAW", false,
+         noFile("EXPORT ALTENDORF=saw/.SAW", "saw/.SAW")},
+        {"a saw program that names a folder", "EXPORT HOLZMA=saw/", false, noFile("EXPORT HOLZMA=saw/", "saw/")},
+        {"a parts list that is only an extension", "EXPORT TEILELISTE=listen/.csv", false,
+         noFile("EXPORT TEILELISTE=listen/.csv", "listen/.csv")},
+        {"a purchase list that names a folder", "EXPORT CSV=listen/", false, noFile("EXPORT CSV=listen/", "listen/")},
+        {"a board list whose name is a parent folder", "EXPORT PLATTENLISTE=listen/..", false,
+         noFile("EXPORT PLATTENLISTE=listen/..", "listen/..")},
+        {"a parts list whose placeholder leaves only an extension", "EXPORT TEILELISTE=listen/<DATEINAME>.csv", false,
+         noFile("EXPORT TEILELISTE=listen/<DATEINAME>.csv", "listen/.csv"), true},
         {"a typo", "EXPORT TEILELIST=teile.csv", false,
-         "Zeile %1 (EXPORT TEILELIST=teile.csv): Unbekannter Befehl: EXPORT TEILELIST=teile.csv"},
+         QStringLiteral("Zeile %1 (EXPORT TEILELIST=teile.csv): Unbekannter Befehl: EXPORT TEILELIST=teile.csv")},
         {"an argument of a command that takes none", "PDF SCHNITTPLAN=alle", false,
-         "Zeile %1 (PDF SCHNITTPLAN=alle): Unbekanntes Argument: PDF SCHNITTPLAN=alle (PDF SCHNITTPLAN nimmt kein "
-         "Argument; die Zeile läuft ohne es)"},
+         QStringLiteral("Zeile %1 (PDF SCHNITTPLAN=alle): Unbekanntes Argument: PDF SCHNITTPLAN=alle (PDF SCHNITTPLAN "
+                        "nimmt kein Argument; die Zeile läuft ohne es)")},
         {"a saw export without its file", "EXPORT ALTENDORF", false,
-         "Zeile %1 (EXPORT ALTENDORF): Argument fehlt: EXPORT ALTENDORF (EXPORT ALTENDORF braucht einen Namen nach "
-         "\"=\")"},
+         QStringLiteral("Zeile %1 (EXPORT ALTENDORF): Argument fehlt: EXPORT ALTENDORF (EXPORT ALTENDORF braucht einen "
+                        "Namen nach \"=\")")},
         {"a wait that names no seconds", "WARTEN=bald", false,
-         "Zeile %1 (WARTEN=bald): Unbekanntes Argument: WARTEN=bald (WARTEN nimmt eine Zahl von Sekunden, 0 für \"bis "
-         "OK\"; es wird nicht gewartet)"},
+         QStringLiteral("Zeile %1 (WARTEN=bald): Unbekanntes Argument: WARTEN=bald (WARTEN nimmt eine Zahl von "
+                        "Sekunden, 0 für \"bis OK\"; es wird nicht gewartet)")},
         {"a second log", "LOGFILE=zweites.log", false,
-         "Zeile %1 (LOGFILE=zweites.log): LOGFILE nicht in der ersten Zeile: LOGFILE=zweites.log (nur die erste Zeile "
-         "eines Ablaufs benennt das Protokoll; diese Zeile ändert nichts)"},
-        {"a typo before the booking", "OPTIMIERN", true, "Zeile %1 (OPTIMIERN): Unbekannter Befehl: OPTIMIERN"},
+         QStringLiteral("Zeile %1 (LOGFILE=zweites.log): LOGFILE nicht in der ersten Zeile: LOGFILE=zweites.log (nur "
+                        "die erste Zeile eines Ablaufs benennt das Protokoll; diese Zeile ändert nichts)")},
+        {"a typo before the booking", "OPTIMIERN", true,
+         QStringLiteral("Zeile %1 (OPTIMIERN): Unbekannter Befehl: OPTIMIERN")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1366,11 +1396,10 @@ TEST_F(BatchTruthTest, ALineThatWillFailStopsTheJobBeforeItsBooking)
         QString missing;
         EXPECT_TRUE(linesInOrder(codepage::splitLines(errors),
                                  {QStringLiteral("Fehler in Zeile %1: VERBUCHEN").arg(booking),
-                                  QStringLiteral("Lagerbestand wurde nicht verbucht: Zeilen dieses Ablaufs laufen nicht "
-                                                 "so, wie sie geschrieben sind; es wird nichts verbucht."),
-                                  QString::fromUtf8(c.named).arg(number)},
+                                  c.output ? outputFault : linesFault, c.named.arg(number)},
                                  &missing))
             << missing.toStdString() << "\n" << errors.toStdString();
+        EXPECT_FALSE(QDir(h().file("listen")).exists() || QDir(h().file("saw")).exists());
 
         // Mended, the job books the list once and archives it.
         writeText("job.bat", job);
@@ -1561,7 +1590,10 @@ TEST_F(BatchTruthTest, AnOrdersPlanFilesReplaceItsEarlierOnesAsASet)
             }
             for (const QString& name : others)
                 EXPECT_EQ(h().readFile(QStringLiteral("dxf/") + name), QByteArray("anderer Auftrag"));
-            EXPECT_TRUE(QDir(h().file("dxf")).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+            // Nothing of the set is left behind; the record of the plan
+            // files written stays.
+            EXPECT_EQ(QDir(h().file("dxf")).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral(".plandateien.%1").arg(::geteuid())});
             before = dxf;
         }
     }
@@ -1745,5 +1777,477 @@ TEST_F(BatchTruthTest, AListTheCadProgramIsStillWritingIsBookedWholeOnce)
         EXPECT_EQ(stock(), reference) << log.toStdString();
         EXPECT_EQ(readText("archiv/auftrag i.csv"), whole) << log.toStdString();
         EXPECT_TRUE(filesIn("ablage").isEmpty()) << log.toStdString();
+    }
+}
+
+namespace {
+
+// A CAD program writing a list line by line, as a process of its own: with
+// `holds` it opens the list once and keeps it open from its first line to
+// its last, otherwise it opens the name again for each line (and makes it
+// anew where it is gone). It pauses `pause` seconds between its lines, and
+// with `pauseFirst` before its first line too; as the user `as` where one
+// is given.
+class CadWriter {
+public:
+    CadWriter(const QString& list, const QStringList& lines, bool holds, const QString& pause, bool pauseFirst = false,
+              const testsupport::OtherUser* as = nullptr)
+    {
+        if (as)
+            process_.setChildProcessModifier([as] {
+                if (!as->become())
+                    ::_exit(126);
+            });
+        const QString write = holds ? QStringLiteral("printf '%s' \"$l\" >&3") : QStringLiteral("printf '%s' \"$l\" >>\"$0\"");
+        const QString loop = QStringLiteral("n=%1; for l in \"$@\"; do [ $n = 0 ] || sleep %2; n=1; %3; done")
+                                 .arg(pauseFirst ? 1 : 0)
+                                 .arg(pause, write);
+        const QString script = holds ? QStringLiteral("exec 3>>\"$0\"; %1; exec 3>&-").arg(loop) : loop;
+        const qint64 before = QFileInfo(list).size();
+        process_.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, list} + lines);
+        process_.waitForStarted();
+        // The job goes on once the writer is at work: its first line is
+        // there, or, pausing first, it holds the list open.
+        QElapsedTimer waited;
+        waited.start();
+        const QString held = QStringLiteral("/proc/%1/fd/3").arg(process_.processId());
+        while (waited.elapsed() < 20000 &&
+               (pauseFirst ? holds && !QFileInfo(held).exists() : QFileInfo(list).size() < before + lines.first().size()))
+            QThread::msleep(5);
+    }
+    ~CadWriter() { finish(); }
+    void finish()
+    {
+        if (!process_.waitForFinished(120000))
+            process_.kill();
+        process_.waitForFinished();
+    }
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+// The CAD program writes its list slowly, a pause of 1.5 seconds after each
+// line, while the nightly job starts after its first line: holding the
+// list open from its first line to its last, or opening the name again for
+// each line. The job reads the list only once no program holds it open and
+// it has stood still, and books it whole, once; the archive takes the whole
+// list, and nothing is written into the archive or split into a second
+// order afterwards.
+TEST_F(BatchTruthTest, AListTheCadProgramWritesSlowlyIsBookedWholeOnce)
+{
+    const QStringList lines{QStringLiteral("T1;2;MDF 19;500;300\r\n"), QStringLiteral("T2;1;MDF 19;400;200\r\n"),
+                            QStringLiteral("T3;3;MDF 19;600;300\r\n"), QStringLiteral("T4;1;MDF 19;300;300\r\n")};
+    const QString whole = lines.join(QString());
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(whole);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString reference = stock();
+    for (const bool holds : {true, false}) {
+        SCOPED_TRACE(holds ? "the writer holds the list open" : "the writer opens the list for each line");
+        homeDir = std::make_unique<testsupport::TempHome>();
+        ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+        prepareCronJob(QString());
+        QFile::remove(h().file(QStringLiteral("ablage/auftrag i.csv")));
+        QStringList encoded;
+        for (const QString& line : lines)
+            encoded << QString::fromLatin1(codepage::toAnsi(line));
+        CadWriter writer(h().file(QStringLiteral("ablage/auftrag i.csv")), encoded, holds, QStringLiteral("1.5"));
+        const qint64 pid = writer.pid();
+        const CronOutcome o = runAsCron(jobArguments());
+        writer.finish();
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+        EXPECT_EQ(stock(), reference) << log.toStdString();
+        EXPECT_EQ(readText("archiv/auftrag i.csv"), whole) << log.toStdString();
+        EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+        EXPECT_TRUE(filesIn("ablage").isEmpty()) << log.toStdString();
+        // The writer named: its shell, or the pause it started, which
+        // holds the list open as well.
+        if (holds) {
+            EXPECT_TRUE(log.contains(QRegularExpression(
+                QRegularExpression::escape(QStringLiteral("Hinweis: Die Liste %1 ist von Prozess ")
+                                               .arg(h().file(QStringLiteral("ablage/auftrag i.csv")))) +
+                QStringLiteral("(%1 \\(sh\\)|[0-9]+ \\(sleep\\))").arg(pid) +
+                QRegularExpression::escape(QStringLiteral(" zum Schreiben geöffnet; es wird gewartet, bis sie fertig "
+                                                          "geschrieben und geschlossen ist.")))))
+                << log.toStdString();
+        }
+        // The next night finds no list (the job says so), and nothing
+        // of it is booked a second time or as an order of its own.
+        runAsCron(jobArguments());
+        EXPECT_EQ(stock(), reference) << readText("QUORIX.LOG").toStdString();
+        EXPECT_FALSE(QFile::exists(h().file("Ki (2).WOP")));
+        EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+    }
+}
+
+// A list its writer still holds open after the job's wait (30 seconds) is
+// not read that night: the job fails naming the list and the process that
+// holds it, books nothing and leaves the list in its folder; the next night
+// books it whole, once.
+TEST_F(BatchTruthTest, AListHeldOpenBeyondTheWaitIsRefusedByNameAndBookedTheNextNight)
+{
+    const QStringList lines{QStringLiteral("T1;2;MDF 19;500;300\r\n"), QStringLiteral("T2;1;MDF 19;400;200\r\n")};
+    const QString whole = lines.join(QString());
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(whole);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString reference = stock();
+    homeDir = std::make_unique<testsupport::TempHome>();
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(QString());
+    const QString list = h().file(QStringLiteral("ablage/auftrag i.csv"));
+    QFile::remove(list);
+    CadWriter writer(list, lines, true, QStringLiteral("35"));
+    const qint64 pid = writer.pid();
+    const CronOutcome o = runAsCron(jobArguments());
+    const QString errors = readText("Ki.ERR") + readText("job.ERR");
+    EXPECT_EQ(o.exitCode, 1) << readText("QUORIX.LOG").toStdString();
+    EXPECT_TRUE(errors.contains(QRegularExpression(
+        QRegularExpression::escape(
+            QStringLiteral("Liste wird noch geschrieben: Die Liste %1 ist seit 30 Sekunden von Prozess ").arg(list)) +
+        QStringLiteral("(%1 \\(sh\\)|[0-9]+ \\(sleep\\))").arg(pid) +
+        QRegularExpression::escape(QStringLiteral(" zum Schreiben geöffnet; sie wird nicht halb eingelesen.")))))
+        << errors.toStdString();
+    EXPECT_EQ(stock(), demoStock());
+    EXPECT_TRUE(filesIn("archiv").isEmpty());
+    writer.finish();
+    EXPECT_EQ(readText(QStringLiteral("ablage/auftrag i.csv")), whole);
+    QFile::remove(h().file("QUORIX.LOG"));
+    const CronOutcome next = runAsCron(jobArguments());
+    EXPECT_EQ(next.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    EXPECT_EQ(stock(), reference);
+    EXPECT_EQ(readText("archiv/auftrag i.csv"), whole);
+    EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
+}
+
+// The CAD program of a colleague writes the list slowly into the
+// workshop's shared folder. The job of the other user, on a list root made
+// (no lease for him: his own processes are looked through), and root's job
+// on the list the colleague makes, each wait for the writer to close it and
+// book it whole, once.
+TEST_F(BatchTruthTest, AColleaguesSlowListIsBookedWholeOnceByEitherUser)
+{
+    OTHER_USER_OR_SKIP(other);
+    const QStringList lines{QStringLiteral("T1;2;MDF 19;500;300\r\n"), QStringLiteral("T2;1;MDF 19;400;200\r\n"),
+                            QStringLiteral("T3;3;MDF 19;600;300\r\n")};
+    const QString whole = lines.join(QString());
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(whole);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString reference = stock();
+    const struct {
+        const char* what;
+        bool jobAsOther;  // the job is the other user's, the writer too; else root's job, the other's writer
+        bool listByRoot;  // the list stands already, root's, and the writer writes into it
+    } cases[] = {
+        {"the colleague's job on a list root made", true, true},
+        {"root's job on the list the colleague makes", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshDemo();
+        prepareCronJob(QString());
+        const QString list = h().file(QStringLiteral("ablage/auftrag i.csv"));
+        if (!c.listByRoot)
+            QFile::remove(list);
+        ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
+        const QByteArray script = QFile::encodeName(h().file(QStringLiteral("job.bat")));
+        ASSERT_EQ(::chown(script.constData(), c.jobAsOther ? other.uid() : 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(script.constData(), 0644), 0);
+        QStringList encoded;
+        for (const QString& line : lines)
+            encoded << QString::fromLatin1(codepage::toAnsi(line));
+        // Its pauses longer than a list must stand still to count as
+        // written: only the open file tells the job it is not finished.
+        CadWriter writer(list, encoded, true, QStringLiteral("2.5"), false, &other);
+        const qint64 pid = writer.pid();
+        const CronOutcome o = runAsCron(jobArguments(), {}, c.jobAsOther ? &other : nullptr, 022);
+        writer.finish();
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString() << o.errors.toStdString();
+        EXPECT_EQ(stock(), reference) << log.toStdString();
+        EXPECT_EQ(readText("archiv/auftrag i.csv"), whole) << log.toStdString();
+        EXPECT_TRUE(filesIn("ablage").isEmpty()) << log.toStdString();
+        EXPECT_TRUE(log.contains(QRegularExpression(
+            QRegularExpression::escape(QStringLiteral("Hinweis: Die Liste %1 ist von ").arg(list)) +
+            QStringLiteral("(Prozess %1 \\(sh\\)|Prozess [0-9]+ \\(sleep\\)|einem anderen Programm)").arg(pid) +
+            QRegularExpression::escape(QStringLiteral(" zum Schreiben geöffnet; es wird gewartet")))))
+            << log.toStdString();
+        runAsCron(jobArguments(), {}, c.jobAsOther ? &other : nullptr, 022);
+        EXPECT_EQ(stock(), reference) << readText("QUORIX.LOG").toStdString();
+        EXPECT_EQ(filesIn("archiv"), QStringList{"auftrag i.csv"});
+    }
+}
+
+// The CAD program opens the list again after the job booked it - to add a
+// line, or holding it open a moment before it writes the line and closes
+// it. The job does not move the list into the archive while it is held,
+// and a list written on after its booking fails the job: it stays in its
+// folder, recorded as booked, and says so. The next night it is not booked
+// again (nor its rest as an order of its own): the job names it, until the
+// user has put the missing line into a list of its own, which is booked
+// once.
+TEST_F(BatchTruthTest, AListWrittenOnAfterItsBookingIsNeverBookedTwice)
+{
+    const QString first = QStringLiteral("T1;2;MDF 19;500;300\r\n");
+    const QString rest = QStringLiteral("T2;1;MDF 19;400;200\r\n");
+    ASSERT_TRUE(h().copyFrom(testsupport::demoPath()));
+    prepareCronJob(first);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString firstBooked = stock();
+    writeText(QStringLiteral("ablage/auftrag i.csv"), rest);
+    ASSERT_EQ(runAsCron(jobArguments()).exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    const QString bothBooked = stock();
+    const QString list = QStringLiteral("ablage/auftrag i.csv");
+    // A fresh folder with the list dropped a while ago (read at once).
+    const auto fresh = [&] {
+        homeDir = std::make_unique<testsupport::TempHome>();
+        EXPECT_TRUE(h().copyFrom(testsupport::demoPath()));
+        prepareCronJob(first);
+        QFile f(h().file(list));
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite) &&
+                    f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    };
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "held open a moment, then written" : "opened again and written");
+        // The job stands still at each step of its files in turn, until it
+        // stands still after its booking saved the board table; there the
+        // CAD program opens the list again.
+        QProcess p;
+        std::unique_ptr<CadWriter> writer;
+        for (int stop = 1; stop < 200 && !writer; ++stop) {
+            fresh();
+            ASSERT_FALSE(HasFailure());
+            const QByteArray boards = h().readFile("Platten.DAT");
+            ASSERT_TRUE(testsupport::startBatchStoppedAt(p, stop, h().path(), QStringLiteral("job.bat"), h().path()));
+            ASSERT_EQ(p.state(), QProcess::Running) << "the job never stood still after its booking";
+            if (h().readFile("Platten.DAT") != boards) {
+                writer = std::make_unique<CadWriter>(h().file(list), QStringList{rest}, holds, QStringLiteral("1"), holds);
+                break;
+            }
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(writer);
+        ::kill(pid_t(p.processId()), SIGCONT);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        writer->finish();
+        QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(p.exitCode(), 1) << log.toStdString();
+        EXPECT_EQ(stock(), firstBooked) << log.toStdString();
+        EXPECT_TRUE(markedBooked("Ki.WOP"));
+        EXPECT_EQ(readText(list), first + rest);
+        EXPECT_TRUE(filesIn("archiv").isEmpty()) << filesIn("archiv").join(' ').toStdString();
+        const QString errors = readText("Ki.ERR");
+        EXPECT_TRUE(errors.contains(QStringLiteral("Der Auftrag %1 wurde mit der Liste %2 verbucht, wie sie eingelesen "
+                                                   "wurde; danach wurde sie weiter geschrieben oder geändert. Sie wird "
+                                                   "nicht archiviert, bleibt in ihrem Ordner")
+                                        .arg(h().file("Ki.WOP"), h().file(list))))
+            << errors.toStdString();
+
+        // The next nights: not booked again, named, until the user mends it.
+        for (int night = 0; night < 2; ++night) {
+            QFile::remove(h().file("QUORIX.LOG"));
+            const CronOutcome again = runAsCron(jobArguments());
+            log = readText("QUORIX.LOG");
+            EXPECT_EQ(again.exitCode, 1) << log.toStdString();
+            EXPECT_EQ(stock(), firstBooked) << log.toStdString();
+            EXPECT_TRUE(readText("job.ERR").contains(
+                QStringLiteral("Liste bereits verbucht: Die Liste %1 beginnt mit der Liste, die am ").arg(h().file(list))))
+                << readText("job.ERR").toStdString();
+            EXPECT_FALSE(QFile::exists(h().file("Ki (2).WOP")));
+        }
+        // The user keeps the missing line as a list of its own: booked once.
+        writeText(list, rest);
+        QFile::remove(h().file("QUORIX.LOG"));
+        const CronOutcome mended = runAsCron(jobArguments());
+        EXPECT_EQ(mended.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+        EXPECT_EQ(stock(), bothBooked) << readText("QUORIX.LOG").toStdString();
+        EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
+    }
+}
+
+// An order printed again takes away only the plan files a print of it
+// wrote: a customer's drawing and photo kept in the plan folders under the
+// order's name ("A-2024.DXF", "A-07.JPG"), a file of a name the print could
+// write but never did ("A-5.DXF"), and a plan file the customer changed
+// since it was written stay, and the log names none of them as removed.
+TEST_F(BatchTruthTest, APrintTakesAwayOnlyThePlanFilesItWrote)
+{
+    freshDemo();
+    writeDefinition();
+    const QList<std::pair<QString, QByteArray>> customers{{"dxf/A-2024.DXF", "Zeichnung des Kunden"},
+                                                          {"jpg/A-07.JPG", "Foto des Kunden"},
+                                                          {"dxf/A-5.DXF", "noch eine Zeichnung"}};
+    for (const auto& [name, content] : customers)
+        ASSERT_TRUE(h().writeFile(name, content));
+    writeText("p.bat", "LOGFILE=QUORIX.LOG\r\nCSV_DATEI=auftrag.csv\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A\r\n"
+                       "OPTIMIEREN\r\nEXPORT DXF=dxf\r\nEXPORT JPG=jpg\r\nPDF SCHNITTPLAN\r\n");
+    // Four boards, a plan each.
+    writeText("auftrag.csv", "T1;1;MDF 19;2600;1900\r\nT2;1;MDF 19;2500;1800\r\nT3;1;MDF 19;2400;1700\r\n"
+                             "T4;1;MDF 19;2300;1600\r\n");
+    Outcome o = run(QStringLiteral("p.bat"));
+    ASSERT_EQ(o.exitCode, 0) << o.log.toStdString();
+    for (const char* name : {"dxf/A-1.DXF", "dxf/A-2.DXF", "dxf/A-3.DXF", "dxf/A-4.DXF", "jpg/A-4.JPG"})
+        ASSERT_TRUE(QFile::exists(h().file(QString::fromLatin1(name)))) << name;
+    // The customer saves his own drawing over one of them.
+    ASSERT_TRUE(h().writeFile("dxf/A-3.DXF", "vom Kunden geändert"));
+    // One board now.
+    writeText("auftrag.csv", "T1;1;MDF 19;500;300\r\n");
+    QFile::remove(h().file("QUORIX.LOG"));
+    o = run(QStringLiteral("p.bat"));
+    ASSERT_EQ(o.exitCode, 0) << o.log.toStdString();
+    EXPECT_EQ(QDir(h().file("dxf")).entryList(QDir::Files),
+              (QStringList{"A-1.DXF", "A-2024.DXF", "A-3.DXF", "A-5.DXF"}));
+    EXPECT_EQ(QDir(h().file("jpg")).entryList(QDir::Files), (QStringList{"A-07.JPG", "A-1.JPG"}));
+    for (const auto& [name, content] : customers)
+        EXPECT_EQ(h().readFile(name), content) << name.toStdString();
+    EXPECT_EQ(h().readFile("dxf/A-3.DXF"), QByteArray("vom Kunden geändert"));
+    for (const char* gone : {"dxf/A-2.DXF", "dxf/A-4.DXF", "jpg/A-2.JPG", "jpg/A-3.JPG", "jpg/A-4.JPG"})
+        EXPECT_TRUE(o.log.contains(QStringLiteral("Datei eines früheren Exports entfernt: ") +
+                                   h().file(QString::fromLatin1(gone))))
+            << gone << "\n" << o.log.toStdString();
+    EXPECT_EQ(o.log.count(QStringLiteral("Datei eines früheren Exports entfernt: ")), 5) << o.log.toStdString();
+}
+
+// Two workers print the same order into the plan folder of a workshop's
+// group folder, the second after the first, he booking before his print. The
+// second takes away the first one's plan files of boards the order no
+// longer has, but neither the first worker's own drawing beside them nor a
+// plan file the first worker made read-only since: that one stays, named
+// in the log, and stops no booking.
+TEST_F(BatchTruthTest, TheNextWorkersPrintTakesAwayOnlyPlanFilesAndStopsNoBooking)
+{
+    OTHER_USER_OR_SKIP(other);
+    freshDemo();
+    writeDefinition();
+    ASSERT_TRUE(QDir(h().path()).mkpath("dxf"));
+    ASSERT_TRUE(h().writeFile("QUORIX.LOG", QByteArray()));
+    const QString script = QStringLiteral("LOGFILE=QUORIX.LOG\r\nCSV_DATEI=%1\r\nIMPORT IMP=def.IMP\r\nAUFTRAGSNUMMER=A\r\n"
+                                          "OPTIMIEREN\r\n%2EXPORT DXF=dxf\r\nPDF SCHNITTPLAN\r\n");
+    writeText("erster.bat", script.arg(QStringLiteral("erster.csv"), QString()));
+    writeText("zweiter.bat", script.arg(QStringLiteral("zweiter.csv"), QStringLiteral("VERBUCHEN\r\n")));
+    writeText("erster.csv", "T1;1;MDF 19;2600;1900\r\nT2;1;MDF 19;2500;1800\r\nT3;1;MDF 19;2400;1700\r\n"
+                            "T4;1;MDF 19;2300;1600\r\n");
+    writeText("zweiter.csv", "T1;1;MDF 19;500;300\r\n");
+    ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
+    // The workshop's group folder: setgid, the group's to write.
+    for (QDirIterator it(h().path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QByteArray path = QFile::encodeName(it.next());
+        ASSERT_EQ(::chown(path.constData(), 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(path.constData(), it.fileInfo().isDir() ? 02775 : 0664), 0);
+    }
+    for (const QString& folder : {h().path()}) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(h().file("zweiter.bat")).constData(), other.uid(), other.gid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(h().file("zweiter.bat")).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(h().file("erster.bat")).constData(), 0644), 0);
+
+    CronOutcome o = runAsCron(jobArguments("erster.bat"), {}, nullptr, 022);
+    ASSERT_EQ(o.exitCode, 0) << readText("QUORIX.LOG").toStdString();
+    ASSERT_TRUE(h().writeFile("dxf/A-2024.DXF", "Zeichnung des Kunden"));
+    ASSERT_EQ(::chmod(QFile::encodeName(h().file("dxf/A-3.DXF")).constData(), 0444), 0);
+    const QByteArray keptPlan = h().readFile("dxf/A-3.DXF");
+    const QByteArray boards = h().readFile("Platten.DAT");
+
+    o = runAsCron(jobArguments("zweiter.bat"), {}, &other, 022);
+    const QString log = readText("QUORIX.LOG");
+    EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+    EXPECT_NE(h().readFile("Platten.DAT"), boards) << "the second order is booked";
+    EXPECT_EQ(QDir(h().file("dxf")).entryList(QDir::Files), (QStringList{"A-1.DXF", "A-2024.DXF", "A-3.DXF"}));
+    EXPECT_EQ(QFileInfo(h().file("dxf/A-1.DXF")).ownerId(), other.uid()) << "the second worker's plan";
+    EXPECT_EQ(h().readFile("dxf/A-2024.DXF"), QByteArray("Zeichnung des Kunden"));
+    EXPECT_EQ(h().readFile("dxf/A-3.DXF"), keptPlan);
+    EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: Die Plandatei %1 eines früheren Drucks bleibt stehen: sie ist "
+                                            "schreibgeschützt.")
+                                 .arg(h().file("dxf/A-3.DXF"))))
+        << log.toStdString();
+    for (const char* gone : {"dxf/A-2.DXF", "dxf/A-4.DXF"})
+        EXPECT_TRUE(log.contains(QStringLiteral("Datei eines früheren Exports entfernt: ") + h().file(QString::fromLatin1(gone))))
+            << gone;
+    EXPECT_TRUE(errorFiles().isEmpty()) << errorFiles().join(' ').toStdString();
+}
+
+// A good run removes the error file an earlier failed run left beside its
+// order and its script, whoever's run that was, wherever the folder lets its
+// user remove it: in a workshop's group folder a colleague's, and root's;
+// root's run anyone's. Where the folder keeps it from him (a sticky folder,
+// another user's file), it stays, and his run says so in its log and on
+// its standard output, and still ends with exit code 0.
+TEST_F(BatchTruthTest, AGoodRunRemovesTheEarlierErrorFileWhereItsUserMay)
+{
+    OTHER_USER_OR_SKIP(other);
+    const struct {
+        const char* what;
+        mode_t folder;
+        bool failedAsOther; // the earlier failing run was the other user's, the good run root's; else the reverse
+        bool removed;
+    } cases[] = {
+        {"group folder, a colleague's error files", 02775, false, true},
+        {"group folder, root's error files", 02775, true, true},
+        {"sticky folder, root removes another user's", 01777, true, true},
+        {"sticky folder, root's error files stay for another user", 01777, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshDemo();
+        ASSERT_TRUE(h().writeFile("QUORIX.LOG", QByteArray()));
+        writeText("failing.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nAUFTRAGSNUMMER=Ki\r\nOPTIMIERN\r\n");
+        writeText("job.bat", "LOGFILE=QUORIX.LOG\r\nÖFFNEN=Kueche.WOP\r\nAUFTRAGSNUMMER=Ki\r\nOPTIMIEREN\r\n");
+        ASSERT_TRUE(testsupport::OtherUser::share(h().path()));
+        const QByteArray folder = QFile::encodeName(h().path());
+        // The sticky folder's files are the other user's, who set it up; the
+        // group folder's the group's.
+        for (const QString& name : QDir(h().path()).entryList(QDir::Files)) {
+            ASSERT_EQ(::chown(QFile::encodeName(h().file(name)).constData(), c.folder == 01777 ? other.uid() : 0,
+                              other.gid()),
+                      0);
+        }
+        ASSERT_EQ(::chown(folder.constData(), 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(folder.constData(), c.folder), 0);
+        const testsupport::OtherUser* failing = c.failedAsOther ? &other : nullptr;
+        const testsupport::OtherUser* good = c.failedAsOther ? nullptr : &other;
+        // Each run's script is its user's own.
+        for (const auto& [script, user] : {std::pair{"failing.bat", failing}, std::pair{"job.bat", good}}) {
+            const QByteArray path = QFile::encodeName(h().file(QString::fromLatin1(script)));
+            ASSERT_EQ(::chown(path.constData(), user ? user->uid() : 0, other.gid()), 0);
+            ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+        }
+        // The failing run's error files: beside its order and its script.
+        CronOutcome o = runAsCron(jobArguments("failing.bat"), {}, failing, 022);
+        ASSERT_EQ(o.exitCode, 1) << readText("QUORIX.LOG").toStdString();
+        ASSERT_TRUE(QFile::exists(h().file("Ki.ERR")));
+        ASSERT_TRUE(h().writeFile("job.ERR", "Fehler in Zeile 3: ..."));
+        ASSERT_EQ(::chown(QFile::encodeName(h().file("job.ERR")).constData(), failing ? failing->uid() : 0, other.gid()), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(h().file("job.ERR")).constData(), 0644), 0);
+
+        o = runAsCron(jobArguments("job.bat"), {}, good, 022);
+        const QString log = readText("QUORIX.LOG");
+        EXPECT_EQ(o.exitCode, 0) << log.toStdString();
+        for (const char* name : {"Ki.ERR", "job.ERR"}) {
+            const QString path = h().file(QString::fromLatin1(name));
+            EXPECT_EQ(QFile::exists(path), !c.removed) << name;
+            const QString said = QStringLiteral("Die Fehlerdatei %1 eines früheren Ablaufs (des Benutzers root) wird "
+                                                "nicht entfernt: ihr Ordner lässt sie nur ihren Besitzer entfernen.")
+                                     .arg(path);
+            if (c.removed) {
+                EXPECT_TRUE(log.contains(QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: %1 (des Benutzers %2)")
+                                             .arg(path, failing ? other.name() : QStringLiteral("root"))))
+                    << log.toStdString();
+                EXPECT_FALSE(o.output.contains(path)) << o.output.toStdString();
+            } else {
+                EXPECT_TRUE(log.contains(QStringLiteral("Hinweis: ") + said)) << log.toStdString();
+                EXPECT_TRUE(o.output.contains(said)) << o.output.toStdString();
+            }
+        }
     }
 }

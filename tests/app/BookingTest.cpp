@@ -1,4 +1,5 @@
 #include "workspace/Booking.h"
+#include "workspace/OrderOnDisk.h"
 #include "workspace/OrderErrors.h"
 #include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
@@ -111,6 +112,15 @@ protected:
         }
         return n;
     }
+    // The order as a new one of its name, not booked and not saved yet: the
+    // next booking books it as for the first time (an order whose file says
+    // it is booked is not booked again).
+    void newOrderOfTheName()
+    {
+        Order().Header.set(QStringLiteral("Verbucht"), false);
+        QFile::remove(home.file("Auftrag1.WOP"));
+        ForgetOrderOnDisk();
+    }
     bool book(const QStringList& result, bool unbook = false, bool quiet = true)
     {
         if (!result.isEmpty())
@@ -150,6 +160,7 @@ TEST_F(BookingTest, StockBoardsAndBarsTakeTheFirstMatchingSlot)
         home.writeFile("Platten.DAT", boardTable());
         home.writeFile("Stangen.DAT", barTable());
         openTables();
+        newOrderOfTheName();
         ASSERT_TRUE(book({QString::fromUtf8(c.plan), Closing})) << c.plan;
         TDatenBank* table = c.bar ? Stangen : Platten;
         const QString key = c.bar ? QStringLiteral("LEISTE") : QStringLiteral("SPAN19");
@@ -356,7 +367,7 @@ TEST_F(BookingTest, StoragePlaceIsAskedWithTheLastAnswerAsDefault)
     // A batch run asks nothing and takes the default.
     openTables();
     seam->clearAsked();
-    Order().Header.set(QStringLiteral("Verbucht"), false);
+    newOrderOfTheName();
     Program().BatchRunning = true;
     Order().OptimisationResult = result;
     ASSERT_TRUE(BookStock(false, true));
@@ -410,7 +421,7 @@ TEST_F(BookingTest, RemnantDeficitIsToldEvenWhenQuietAndLoggedInABatch)
     const QString notice = QStringLiteral("Achtung! Von der Restplatte SPAN19 sind nicht genügend Platten auf Lager.");
     EXPECT_EQ(seam->askedTexts(), QStringList{notice});
     seam->clearAsked();
-    Order().Header.set(QStringLiteral("Verbucht"), false);
+    newOrderOfTheName();
     Program().BatchRunning = true;
     ASSERT_TRUE(book(result));
     EXPECT_TRUE(seam->asked().isEmpty());

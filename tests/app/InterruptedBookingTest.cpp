@@ -1259,13 +1259,15 @@ void TextTablesOfTwoUsers::editRounds(const char* seam, const std::vector<Edit>&
                 ASSERT_TRUE(QFile::remove(home->file(aside[0])));
                 ASSERT_FALSE(runBooking(*home, 0, &code));
                 EXPECT_EQ(code, failsAnyway) << logOf(*home);
-                // The error file of this user's earlier run is gone; one the
-                // other user's run left stays as that user's, named in the log.
+                // A good run removes the error file an earlier run left,
+                // this user's or the other user's (root may remove it); a
+                // failing one leaves its own, which no longer names the
+                // booking.
                 const QFileInfo errorFile(home->file("Kueche.ERR"));
-                if (!errorFile.exists() || errorFile.ownerId() == ::geteuid()) {
+                if (failsAnyway == 0) {
+                    EXPECT_FALSE(errorFile.exists()) << logOf(*home);
+                } else {
                     EXPECT_FALSE(codepage::fromAnsi(home->readFile("Kueche.ERR")).contains(QStringLiteral("Buchung")));
-                } else if (failsAnyway == 0) {
-                    EXPECT_NE(logOf(*home).find("Kueche.ERR wird nicht entfernt"), std::string::npos) << logOf(*home);
                 }
                 EXPECT_EQ(byRecords(state(*home)), now);
                 EXPECT_TRUE(leftovers(*home).isEmpty()) << leftovers(*home).join(' ').toStdString();

@@ -674,8 +674,9 @@ TEST_F(MasterDataDemoTest, TheDatabaseFileIsNeverTakenForAnOrder)
     EXPECT_EQ(Order().CurrentOrderFile, name);
     EXPECT_EQ(w->windowTitle(), title);
     seam->clearAsked();
-    ASSERT_TRUE(home.writeFile("Kueche.WOP", "alt"));
+    Order().Header.set(QStringLiteral("Betreff"), QStringLiteral("Neu gespeichert"));
     EXPECT_TRUE(Speichern1Click()) << seam->askedTexts().join('\n').toStdString();
+    EXPECT_TRUE(home.readFile("Kueche.WOP").contains("Neu gespeichert"));
     EXPECT_TRUE(home.readFile("Kueche.WOP").contains("US Seite|"));
     EXPECT_TRUE(home.readFile("Stammdaten.db3").startsWith("SQLite format 3"));
 

@@ -6,6 +6,7 @@
 // up works for every worker.
 
 #include "app/HelpAndPrograms.h"
+#include "app/ProductionDocuments.h"
 #include "app/SettingsDialogBehaviour.h"
 #include "foundation/DataModule.h"
 #include "foundation/LibFiles.h"
@@ -21,6 +22,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsOrigin.h"
 #include "reports/LabelPrintDialog.h"
+#include "workspace/OrderFile.h"
 #include "workspace/OrderModel.h"
 #include "workspace/SettingsFiles.h"
 #include "tests/support/FileWriters.h"
@@ -199,10 +201,12 @@ TEST_F(NameGateRoads, TheFormDesignerStartsOnlyWhereNoOtherUserCouldHaveWrittenO
     EXPECT_EQ(QString::fromUtf8(own.readFile("designer")), "gestartet\n");
 }
 
-// The order-list panel: a program the data folder's owner names in his own
-// settings file (0644) starts for root; the same name in a file of another
-// user is refused, and the panel says why instead of going without a word.
-TEST_F(NameGateRoads, TheOrderListPanelStartsTheAdministratorsProgramAndNamesAnyOtherRefusal)
+// The order-list panel: a program another user's settings file (0644)
+// names is refused, and the panel says why instead of going without a
+// word - for root also where that user set the data folder up (a worker's
+// own group folder): root trusts no one but root. Root's own settings file
+// names it, and it starts.
+TEST_F(NameGateRoads, TheOrderListPanelStartsNoProgramAnotherUserNamesForRoot)
 {
     OTHER_USER_OR_SKIP(other);
     TempHome programs; // the administrator's folder of programs
@@ -228,8 +232,21 @@ TEST_F(NameGateRoads, TheOrderListPanelStartsTheAdministratorsProgramAndNamesAny
     EXPECT_TRUE(seam->askedTexts().contains(s.refused)); // and says it once
     EXPECT_FALSE(QFile::exists(own.file("liste")));
 
-    // The other user set the data folder up: his program starts for root.
+    // The other user set the data folder up (his 2775 group folder): his
+    // program still does not start for root, in the same words.
     ASSERT_EQ(::chown(QFile::encodeName(shared.path()).constData(), other.uid(), other.gid()), 0);
+    ASSERT_TRUE(chmodPath(shared.path(), 02775));
+    const OrderListStatus asHis = UpdateOrderListStatus();
+    EXPECT_FALSE(asHis.programExists);
+    EXPECT_EQ(asHis.refused, s.refused);
+    EXPECT_FALSE(QFile::exists(own.file("liste")));
+
+    // Root's own settings file names root's own program: it starts.
+    ASSERT_TRUE(own.writeFile("auftragsliste", programText("liste")));
+    ASSERT_TRUE(chmodPath(own.file("auftragsliste"), 0755));
+    ASSERT_TRUE(own.writeFile("QUORIX.INI", "[Grundwerte]\r\n"));
+    settings::setOrigin({own.file("QUORIX.INI"), writersOfFile(own.file("QUORIX.INI"))});
+    settings::set("AuflistePfad", own.file("auftragsliste"));
     s = UpdateOrderListStatus();
     EXPECT_TRUE(s.programExists);
     EXPECT_TRUE(s.refused.isEmpty()) << s.refused.toStdString();
@@ -453,4 +470,253 @@ TEST_F(NameGateRoads, AGroupFoldersSettingsFileNamesItsSharedDatabaseAndNoPrivat
     EXPECT_TRUE(said.contains(other.name())) << said.toStdString();
     EXPECT_FALSE(said.contains(database.path())) << said.toStdString();
     database.expectUntouched();
+}
+
+// Rights are judged as their owner could make them. On every road of the
+// table a file of the other user names what only root may read, write or
+// start - his file made 0444, and his file in a folder of his made 0000:
+// each road is refused as for his 0644 file and says so naming him, no
+// program starts, and root's private files stay as they were.
+TEST_F(NameGateRoads, EveryRoadCountsTheOwnerOfTheNamingFileWhateverItsRights)
+{
+    OTHER_USER_OR_SKIP(other);
+    PrivateNames secret({"geheim.db3", "geheim.txt", "auftrag.csv"});
+    const QString secretFile = secret.dir.file("geheim.txt");
+    ASSERT_TRUE(own.writeFile("programm", programText("gestartet")));
+    ASSERT_TRUE(chmodPath(own.file("programm"), 0700));
+    TempHome his; // the other user's folder, made 0000 for the second planting
+    ASSERT_TRUE(chmodPath(his.path(), 0755));
+    ASSERT_EQ(::chown(QFile::encodeName(his.path()).constData(), other.uid(), other.gid()), 0);
+    const QByteArray program = QFile::encodeName(own.file("programm"));
+    const QByteArray ini = "[Programme]\r\nFormDesigner=" + program + "\r\nExportProgramm=" + program + "\r\n[Grundwerte]\r\n";
+    const QByteArray help = "Geheim=" + QFile::encodeName(secretFile) + "\r\n";
+
+    // Where the planted files stand, and their origin for the settings.
+    QString folder;
+    settings::Origin from;
+    // Runs a road; what it said (its refusal), or "" where it went through.
+    const auto said = [&](const std::function<QString()>& road) {
+        const qsizetype asked = seam->askedTexts().size();
+        QString text = road();
+        const QStringList all = seam->askedTexts();
+        for (qsizetype i = asked; i < all.size(); ++i)
+            text += '\n' + all.at(i);
+        return text.trimmed();
+    };
+    struct Road {
+        const char* what;
+        std::function<QString()> take;
+    };
+    const Road roads[] = {
+        {"the database (SQLite file)",
+         [&] {
+             Program().DatabaseMode = true;
+             Program().DatabaseString = "Provider=SQLite;Data Source=" + secret.dir.file("geheim.db3");
+             Program().DatabaseFrom = from;
+             QString text = DatabaseRefusal();
+             QString error;
+             EXPECT_FALSE(OpenDatabaseConnection(Program().DatabaseString, "quorix-probe", &error));
+             ReleaseDatabaseConnection("quorix-probe");
+             EXPECT_TRUE(error.startsWith("Die Datenbank wird nicht geöffnet")) << error.toStdString();
+             Program().DatabaseMode = false;
+             Program().DatabaseString.clear();
+             Program().DatabaseFrom.reset();
+             return text;
+         }},
+        {"the database (server)",
+         [&] {
+             Program().DatabaseString = "Provider=PostgreSQL;Host=127.0.0.1;Database=quorix";
+             Program().DatabaseFrom = from;
+             const QString text = DatabaseRefusal();
+             Program().DatabaseString.clear();
+             Program().DatabaseFrom.reset();
+             return text;
+         }},
+        {"DatenbankLogfile",
+         [&] {
+             SetDatabaseLogFile(namegate::Named::from(secretFile, "DatenbankLogfile", from));
+             WriteDatabaseLog("OPEN Platten");
+             SetDatabaseLogFile({});
+             return QString();
+         }},
+        {"AuflistePfad",
+         [&] {
+             settings::set("AuflistePfad", own.file("programm"));
+             const QString text = UpdateOrderListStatus().refused;
+             settings::set("AuflistePfad", QString());
+             return text;
+         }},
+        {"[Programme] ExportProgramm", [&] { return RunExternalExport(QString()) == -1 ? QString() : QString("gestartet"); }},
+        {"[Programme] FormDesigner",
+         [&] { return StartProgram(FormDesignerName().withText(FormDesignerPath()), {}, shared.path(), true).refused; }},
+        {"the \"?\" menu",
+         [&] {
+             const QList<HelpMenuEntry> entries = HelpMenuEntries(folder);
+             EXPECT_EQ(entries.size(), 1);
+             if (!entries.isEmpty())
+                 OpenHelpTarget(entries.first());
+             return QString();
+         }},
+        {"EtikettenDatei",
+         [&] {
+             settings::set("EtikettenDatei", secretFile);
+             EXPECT_FALSE(ExportLabelsCsv(namegate::Named::setting("EtikettenDatei")));
+             return QString();
+         }},
+        {"SDPlattenDateiname, ResteDateiname, Importdatei, Aktuelle Datei (Read)",
+         [&] {
+             QString text;
+             for (const char* key : {"SDPlattenDateiname", "ResteDateiname", "Importdatei", "Aktuelle Datei"})
+                 text += namegate::refusal(namegate::Named::from(secretFile, key, from), secretFile, namegate::Use::Read);
+             return text;
+         }},
+        {"Datenpfad",
+         [&] {
+             settings::set("Datenpfad", secret.path());
+             const QString text = DataFolderRefusal(secret.dir.file("Kueche.WOP"), filehandle::Access::Read) +
+                                  DataFolderRefusal(secret.dir.file("Kueche.WOP"), filehandle::Access::Write);
+             settings::set("Datenpfad", QString());
+             return text;
+         }},
+        {"output folders, MitnehmenVerzeichnis",
+         [&] {
+             QString text;
+             for (const char* key : {"PDF_Pfad", "Exportpfad", "BAZPfad", "MitnehmenVerzeichnis"}) {
+                 settings::set(key, secret.path());
+                 const QString refused = settings::folderRefusal(key, secret.path());
+                 EXPECT_FALSE(refused.isEmpty()) << key;
+                 text += refused;
+                 settings::set(key, QString());
+             }
+             return text;
+         }},
+        {"Importpfad, KelvaPfad",
+         [&] {
+             settings::set("Importpfad", secret.path());
+             TImportForm form;
+             PrepareImportForm(form, TImportData{});
+             EXPECT_NE(form.InitialFolder, secret.path());
+             settings::set("Importpfad", QString());
+             settings::set("KelvaPfad", secret.path());
+             ResetAssemblyGrids(AssemblyWorkspace());
+             LoadAssemblyFormulas("Default.WKA", false);
+             settings::set("KelvaPfad", QString());
+             return QString();
+         }},
+        {"pictures a file names",
+         [&] {
+             int handle = -1;
+             const int error = filehandle::openNamedToRead(from.writers, secretFile, &handle);
+             EXPECT_EQ(error, filehandle::kBeyondWriters);
+             if (handle >= 0)
+                 ::close(handle);
+             return filehandle::openReason(error, secretFile);
+         }},
+    };
+    for (const bool inClosedFolder : {false, true}) {
+        // His settings file, and his help file beside it.
+        folder = inClosedFolder ? his.path() : shared.path();
+        for (const char* name : {"QUORIX.INI", "Online-Hilfe.txt"})
+            QFile::remove(QDir(folder).filePath(name));
+        ASSERT_EQ(other.plant(folder, {{"QUORIX.INI", ini}, {"Online-Hilfe.txt", help}}), "ok");
+        for (const char* name : {"QUORIX.INI", "Online-Hilfe.txt"})
+            ASSERT_TRUE(chmodPath(QDir(folder).filePath(name), inClosedFolder ? 0644 : 0444));
+        if (inClosedFolder) {
+            ASSERT_TRUE(chmodPath(his.path(), 0000));
+        }
+        Program().MainIniPath = QDir(folder).filePath("QUORIX.INI");
+        from = {Program().MainIniPath, writersOfFile(Program().MainIniPath)};
+        settings::setOrigin(from);
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(road.what) + (inClosedFolder ? ", his file in his folder made 0000" : ", his file made 0444"));
+            const QString text = said(road.take);
+            EXPECT_TRUE(text.contains(other.name())) << text.toStdString();
+        }
+        ASSERT_TRUE(chmodPath(his.path(), 0755));
+    }
+    EXPECT_FALSE(QFile::exists(own.file("gestartet")));
+    EXPECT_FALSE(QFile::exists(own.file("geoeffnet")));
+    secret.expectUntouched();
+}
+
+// Root's batch runs, met by files of the other user that only their rights
+// would have passed before: his QUORIX.INI made 0444 naming root's private
+// database, his script made 0444 copying root's private file into the
+// shared folder ("DATEI KOPIEREN"), and his import definition (0644) in his
+// own data folder made 0000 naming root's private list. Each run fails
+// naming him, and nothing of root's ends up in the shared folder.
+TEST_F(NameGateRoads, RootsBatchRunCountsTheOwnerOfAPlantedFileWhateverItsRights)
+{
+    OTHER_USER_OR_SKIP(other);
+    PrivateNames secret({"geheim.db3", "geheim.txt"});
+    TempHome lists; // root's private list
+    ASSERT_TRUE(chmodPath(lists.path(), 0700));
+    ASSERT_TRUE(lists.writeFile("liste.csv", "Geheimteil;2;MDF 19;700;300\r\n"));
+    ASSERT_TRUE(chmodPath(lists.file("liste.csv"), 0600));
+    TempHome users;
+    const auto run = [&](const QString& home, const QString& script) {
+        QProcess p;
+        startBatchProgram(p, home, script, users.path());
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    };
+    const auto errorFile = [](const QString& home, const char* name) {
+        QFile f(QDir(home).filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? codepage::fromAnsi(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(shared.copyFrom(demoPath()));
+    ASSERT_TRUE(OtherUser::share(shared.path()));
+    const QByteArray demoIni = shared.readFile("QUORIX.INI");
+
+    // His settings file, 0444, names root's private database.
+    QByteArray ini = demoIni;
+    ini.replace("[Version]\r\n", "[Version]\r\nDatenbank=Provider=SQLite;Data Source=" +
+                                     QFile::encodeName(secret.dir.file("geheim.db3")) + "\r\n");
+    ASSERT_TRUE(QFile::remove(shared.file("QUORIX.INI")));
+    ASSERT_EQ(other.plant(shared.path(), {{"QUORIX.INI", ini}}), "ok");
+    ASSERT_TRUE(chmodPath(shared.file("QUORIX.INI"), 0444));
+    ASSERT_TRUE(shared.writeFile("a.bat", "LOGFILE=N\r\n"));
+    EXPECT_EQ(run(shared.path(), "a.bat"), 1);
+    QString said = errorFile(shared.path(), "a.ERR");
+    EXPECT_TRUE(said.contains("Die Datenbank wird nicht geöffnet")) << said.toStdString();
+    EXPECT_TRUE(said.contains("(" + other.name() + ")")) << said.toStdString();
+
+    // The demo's settings again; his script, 0444, copies root's file.
+    ASSERT_TRUE(QFile::remove(shared.file("QUORIX.INI")));
+    ASSERT_TRUE(shared.writeFile("QUORIX.INI", demoIni));
+    ASSERT_EQ(other.plant(shared.path(), {{"k.bat", "LOGFILE=N\r\nDATEI KOPIEREN=\"" +
+                                                       QFile::encodeName(secret.dir.file("geheim.txt")) + "\" \"" +
+                                                       QFile::encodeName(shared.file("kopie.txt")) + "\"\r\n"}}),
+              "ok");
+    ASSERT_TRUE(chmodPath(shared.file("k.bat"), 0444));
+    EXPECT_EQ(run(shared.path(), "k.bat"), 1);
+    said = errorFile(shared.path(), "k.ERR");
+    EXPECT_TRUE(said.contains("(" + other.name() + ")")) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(shared.file("kopie.txt")));
+
+    // His own data folder, made 0000, with his import definition naming
+    // root's private list; root's script imports it and saves the order.
+    TempHome his;
+    ASSERT_TRUE(his.copyFrom(demoPath()));
+    ASSERT_TRUE(OtherUser::share(his.path()));
+    ASSERT_EQ(::chown(QFile::encodeName(his.path()).constData(), other.uid(), other.gid()), 0);
+    ASSERT_EQ(other.plant(his.path(), {{"P.IMP", "[System]\r\nDatei=" + QFile::encodeName(lists.file("liste.csv")) +
+                                                     "\r\nTrennzeichen=;\r\nStartzeile=1\r\n[Felder]\r\nFeld1=1\r\n"
+                                                     "Feld2=2\r\nFeld3=4\r\nFeld4=5\r\nFeld5=6\r\n"}}),
+              "ok");
+    ASSERT_TRUE(his.writeFile("i.bat", "LOGFILE=N\r\nIMPORT IMP=P.IMP\r\nAUFTRAGSNUMMER=K1\r\nSPEICHERN\r\n"));
+    ASSERT_TRUE(chmodPath(his.path(), 0000));
+    EXPECT_NE(run(his.path(), "i.bat"), 0);
+    ASSERT_TRUE(chmodPath(his.path(), 0755));
+    said = errorFile(his.path(), "i.ERR");
+    EXPECT_TRUE(said.contains("(" + other.name() + ")")) << said.toStdString();
+    QDirIterator files(his.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_FALSE(f.readAll().contains("Geheimteil")) << file.toStdString();
+    }
+    EXPECT_EQ(lists.readFile("liste.csv"), QByteArray("Geheimteil;2;MDF 19;700;300\r\n"));
+    secret.expectUntouched();
 }

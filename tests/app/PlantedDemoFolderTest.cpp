@@ -45,10 +45,10 @@ protected:
         const QString planted = other.plant(home.path(), names);
         ASSERT_EQ(planted, QStringLiteral("ok"));
     }
-    int runDemo()
+    int runDemo(const QString& script = QStringLiteral("Demo.BAT"))
     {
         QProcess p;
-        startBatchProgram(p, home.path(), QStringLiteral("Demo.BAT"), home.path());
+        startBatchProgram(p, home.path(), script, home.path());
         if (!p.waitForFinished(180000))
             return -1;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
@@ -414,12 +414,17 @@ TEST_F(PlantedDemoFolder, NoOutputFolderIsReachedThroughAnotherUsersLink)
             if (where == Plant::Other1777) {
                 ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 01777), 0);
             }
+            // In the other user's folder a script of the running user's is
+            // one its owner could have put there: the running user's own
+            // script stands in a folder of his.
+            TempHome scripts;
             if (where == Plant::FolderOwner) {
                 ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), other.uid(), uid_t(-1)), 0);
+                ASSERT_TRUE(scripts.writeFile("Demo.BAT", home.readFile("Demo.BAT")));
             }
             if (where != Plant::None)
                 plant({{QString::fromLatin1(c.name), "->" + secret.dir.path().toUtf8()}});
-            const int code = runDemo();
+            const int code = where == Plant::FolderOwner ? runDemo(scripts.file("Demo.BAT")) : runDemo();
             secret.expectUntouched();
             const QString said = log() + codepage::fromAnsi(home.readFile("Kueche.ERR"));
             if (where == Plant::None) {
@@ -619,11 +624,12 @@ TEST_F(PlantedDemoFolder, AnArchiveFolderSwappedAfterTheBookingIsNotWhereTheList
 }
 
 // Error files of earlier runs where a good run would leave its own: another
-// user's file and another user's folder there, in a folder open to all and
-// in one whose sticky bit keeps the files of others, stay and are named in
-// the log; the run succeeds. Another user's marker of a run that did not
-// end is told as that user's.
-TEST_F(PlantedDemoFolder, AGoodRunRemovesOnlyErrorFilesOfItsOwnUser)
+// user's file there goes, as root may remove it, in a folder open to all;
+// in one whose sticky bit keeps the files of others from them it stays, as
+// the script every user may write names it; another user's folder at such
+// a name stays and is named in the log; the run succeeds. Another user's marker of a run that did not end is told as
+// that user's.
+TEST_F(PlantedDemoFolder, AGoodRunRemovesEarlierErrorFilesButNoFolderAtTheirName)
 {
     for (const mode_t mode : {mode_t(0777), mode_t(01777)}) {
         SCOPED_TRACE(mode == 0777 ? "0777" : "1777");
@@ -639,14 +645,24 @@ TEST_F(PlantedDemoFolder, AGoodRunRemovesOnlyErrorFilesOfItsOwnUser)
         ASSERT_EQ(other.run([&] { return QDir().mkdir(home.file("Demo.ERR")) ? QStringLiteral("ok") : QString(); }),
                   QStringLiteral("ok"));
         EXPECT_EQ(runDemo(), 0) << log().toStdString();
-        EXPECT_EQ(home.readFile("Kueche.ERR"), QByteArray("Fehler in Zeile 3: OPTIMIEREN"));
+        // The script every user may write leads the run only as far as
+        // every user could go: the error file goes where every user could
+        // remove it, and stays in the sticky folder.
+        EXPECT_EQ(QFileInfo::exists(home.file("Kueche.ERR")), mode == 01777);
+        EXPECT_TRUE(log().contains(
+            mode == 01777 ? QStringLiteral("Hinweis: Die Fehlerdatei eines früheren Ablaufs wird nicht entfernt: %1 wird "
+                                           "nicht geschrieben: Der Name steht in der Batch-Datei %2, die auch ein "
+                                           "anderer Benutzer schreiben darf (jeder Benutzer), der diese Datei selbst "
+                                           "nicht ersetzen darf")
+                                .arg(home.file("Kueche.ERR"), home.file("Demo.BAT"))
+                          : QStringLiteral("Fehlerdatei eines früheren Ablaufs entfernt: %1 (des Benutzers %2)")
+                                .arg(home.file("Kueche.ERR"), other.name())))
+            << log().toStdString();
         EXPECT_TRUE(QFileInfo(home.file("Demo.ERR")).isDir());
-        for (const auto& [name, what] : {std::pair{"Kueche.ERR", "eine Datei"}, std::pair{"Demo.ERR", "ein Ordner"}})
-            EXPECT_TRUE(log().contains(QStringLiteral("Hinweis: %1 wird nicht entfernt: unter dem Namen der Fehlerdatei "
-                                                      "steht %2 des Benutzers %3")
-                                           .arg(home.file(QString::fromLatin1(name)), QString::fromLatin1(what),
-                                                other.name())))
-                << log().toStdString();
+        EXPECT_TRUE(log().contains(QStringLiteral("Hinweis: %1 wird nicht entfernt: unter dem Namen der Fehlerdatei "
+                                                  "steht ein Ordner des Benutzers %2, keine Fehlerdatei.")
+                                       .arg(home.file("Demo.ERR"), other.name())))
+            << log().toStdString();
         EXPECT_TRUE(log().contains(QStringLiteral("Der vorige Ablauf in diesem Ordner wurde nicht beendet (nach der "
                                                   "Laufmarke des Benutzers %1: QuorixBatch=x, Benutzer=root)")
                                        .arg(other.name())))

@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 class SettingsReachTest : public ::testing::Test {
@@ -343,7 +345,9 @@ TEST_F(SettingsReachTest, PlanFilesOfTheBatchComeWithThePlansInOneDocument)
         EXPECT_TRUE(both.contains(QStringLiteral("Kueche-%1.DXF").arg(n))) << both.join(' ').toStdString();
         EXPECT_FALSE(QImage(home().file(QStringLiteral("plaene/Kueche-%1.JPG").arg(n))).isNull()) << n;
     }
-    EXPECT_EQ(both.size(), 2 * boardPlans.size()) << both.join(' ').toStdString();
+    // Beside them only the record of the plan files written.
+    EXPECT_TRUE(both.contains(QStringLiteral(".plandateien.%1").arg(::geteuid()))) << both.join(' ').toStdString();
+    EXPECT_EQ(both.size(), 2 * boardPlans.size() + 1) << both.join(' ').toStdString();
 
     // Not optimised: the line says why no plan file is written.
     fresh();

@@ -16,11 +16,13 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unistd.h>
 
 using namespace exporttest;
 using Groups = QList<QPair<int, QString>>;
@@ -110,7 +112,12 @@ TEST_F(PlanFilesTest, NoResultTellsAndWritesNothing)
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(PlanFilesTest, AllPlansAreNumberedByPositionAndOldNumberedFilesGo)
+// An export of all plans numbers its files by the plans' positions and
+// replaces the files an earlier export to that name wrote: a file of the
+// same kind of name it never wrote ("Auftrag-004.DXF" put there by hand,
+// "Auftrag-0012.DXF") stays, also when the next export has fewer plans;
+// its own files of plans the result no longer has go.
+TEST_F(PlanFilesTest, AllPlansAreNumberedByPositionAndOnlyTheirOwnEarlierFilesGo)
 {
     for (const char* old : {"Auftrag-001.DXF", "Auftrag-003.dxf", "Auftrag-004.DXF", "Auftrag-0012.DXF"})
         ASSERT_TRUE(home.writeFile(old, "alt"));
@@ -121,11 +128,24 @@ TEST_F(PlanFilesTest, AllPlansAreNumberedByPositionAndOldNumberedFilesGo)
     EXPECT_TRUE(ExportDxfSawPlans(home.file("Auftrag.DXF"), -1, true));
     QStringList files = QDir(home.path()).entryList(QDir::Files, QDir::Name);
     // The third plan's file is written over the old one of that name found
-    // without regard to case, as every file the program writes.
-    EXPECT_EQ(files, (QStringList{"Auftrag-001.DXF", "Auftrag-003.dxf", "Auftrag-004.JPG", "Auftrag-00x.DXF",
-                                  "Auftrag-1.DXF", "Auftrag.DXF"}));
+    // without regard to case, as every file the program writes (made anew
+    // under the export's own name once that one is gone).
+    EXPECT_EQ(files, (QStringList{"Auftrag-001.DXF", "Auftrag-0012.DXF", "Auftrag-003.dxf", "Auftrag-004.DXF",
+                                  "Auftrag-004.JPG", "Auftrag-00x.DXF", "Auftrag-1.DXF", "Auftrag.DXF"}));
+    for (const char* kept : {"Auftrag-004.DXF", "Auftrag-0012.DXF"})
+        EXPECT_EQ(home.readFile(kept), QByteArray("alt")) << kept;
+    // One plan now: the export's own third file goes, the others stay.
+    const QStringList result = Order().OptimisationResult;
+    Order().OptimisationResult = {Board, GridBlockF, "Z|0|N|N"};
+    EXPECT_TRUE(ExportDxfSawPlans(home.file("Auftrag.DXF"), -1, true));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Auftrag-001.DXF", "Auftrag-0012.DXF", "Auftrag-004.DXF", "Auftrag-004.JPG",
+                           "Auftrag-00x.DXF", "Auftrag-1.DXF", "Auftrag.DXF"}));
+    Order().OptimisationResult = result;
+    EXPECT_TRUE(ExportDxfSawPlans(home.file("Auftrag.DXF"), -1, true));
+    ASSERT_TRUE(QFile::exists(home.file("Auftrag-003.DXF")));
     // The third plan holds the third plan's block only.
-    const QList<Groups> texts = entities(home.file("Auftrag-003.dxf"), "TEXT");
+    const QList<Groups> texts = entities(home.file("Auftrag-003.DXF"), "TEXT");
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(value(texts[1], 1), "9");
 
@@ -139,7 +159,7 @@ for f in sys.argv[1:]:
     print(len(msp.query('LINE')), len(msp.query('TEXT')), len(msp.query('INSERT')),
           sorted({e.dxf.layer for e in msp.query('LINE')}))
 )PY",
-                                     {home.file("Auftrag-001.DXF"), home.file("Auftrag-003.dxf")});
+                                     {home.file("Auftrag-001.DXF"), home.file("Auftrag-003.DXF")});
     EXPECT_EQ(summary.trimmed().split('\n'),
               (QStringList{"10 7 1 ['SCHNITT']", "4 2 1 ['SCHNITT']"})) << summary.toStdString();
 }
@@ -148,7 +168,8 @@ for f in sys.argv[1:]:
 // them) replace the earlier export's as one set: when one of them cannot be
 // written (a folder stands at its name), none is written and every earlier
 // file stays as it was; without the folder in the way the new files take
-// the place of the old, and a plan the result no longer has goes.
+// the place of the old, and the earlier export's file of a plan the result
+// no longer has goes. A file of such a name the program never wrote stays.
 TEST_F(PlanFilesTest, AnExportOfAllPlansThatFailsKeepsTheEarlierOnes)
 {
     const struct {
@@ -167,18 +188,28 @@ TEST_F(PlanFilesTest, AnExportOfAllPlansThatFailsKeepsTheEarlierOnes)
         const auto inFolder = [&] {
             return QDir(home.file(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
         };
-        for (const char* old : {"Auftrag-002", "Auftrag-005"})
-            ASSERT_TRUE(home.writeFile(named(old), "alt"));
+        const QString record = QStringLiteral(".plandateien.%1").arg(::geteuid());
+        ASSERT_TRUE(home.writeFile(named("Auftrag-006"), "von Hand"));
+        // The earlier export: five plans.
+        Order().OptimisationResult = {Board, GridBlockF, Board, GridBlockF, Board, GridBlockF,
+                                      Board, GridBlockF, Board, GridBlockF, "Z|0|N|N"};
+        ASSERT_TRUE(e.exportAll(home.file(named("Auftrag"))));
+        QMap<QString, QByteArray> earlier;
+        for (const char* plan : {"Auftrag-001", "Auftrag-002", "Auftrag-004", "Auftrag-005"})
+            earlier.insert(QString::fromLatin1(plan), home.readFile(named(plan)));
+        ASSERT_TRUE(QFile::remove(home.file(named("Auftrag-003"))));
         ASSERT_TRUE(QDir(home.path()).mkdir(named("Auftrag-003")));
         Order().OptimisationResult = {Board, GridBlockF, Board, GridBlockF, Board, GridBlockF, "Z|0|N|N"};
         EXPECT_FALSE(e.exportAll(home.file(named("Auftrag"))));
-        EXPECT_EQ(inFolder(), (QStringList{"Auftrag-002" + ext, "Auftrag-003" + ext, "Auftrag-005" + ext}));
-        EXPECT_EQ(home.readFile(named("Auftrag-002")), QByteArray("alt"));
-        EXPECT_EQ(home.readFile(named("Auftrag-005")), QByteArray("alt"));
+        EXPECT_EQ(inFolder(), (QStringList{record, "Auftrag-001" + ext, "Auftrag-002" + ext, "Auftrag-003" + ext,
+                                           "Auftrag-004" + ext, "Auftrag-005" + ext, "Auftrag-006" + ext}));
+        for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+            EXPECT_EQ(home.readFile(named(it.key().toLatin1().constData())), it.value()) << it.key().toStdString();
         ASSERT_TRUE(QDir(home.path()).rmdir(named("Auftrag-003")));
         EXPECT_TRUE(e.exportAll(home.file(named("Auftrag"))));
-        EXPECT_EQ(inFolder(), (QStringList{"Auftrag-001" + ext, "Auftrag-002" + ext, "Auftrag-003" + ext}));
-        EXPECT_NE(home.readFile(named("Auftrag-002")), QByteArray("alt"));
+        EXPECT_EQ(inFolder(), (QStringList{record, "Auftrag-001" + ext, "Auftrag-002" + ext, "Auftrag-003" + ext,
+                                           "Auftrag-006" + ext}));
+        EXPECT_EQ(home.readFile(named("Auftrag-006")), QByteArray("von Hand"));
     }
 }
 

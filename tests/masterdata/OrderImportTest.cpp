@@ -514,6 +514,61 @@ TEST_F(OrderImportTest, AnArchiveTakesOnlyTheFileAndTheBytesThatWereRead)
     }
 }
 
+// A list another program still holds open for writing (the CAD program
+// that has not finished it) is not moved into the archive: read and booked
+// by a run, it stays for the next run, said in the note of what stayed; in
+// the window's archiving the move fails naming that program. Once closed,
+// it is archived.
+TEST_F(OrderImportTest, AListAnotherProgramHoldsOpenForWritingStaysInItsFolder)
+{
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("archiv")));
+    settings::set(QStringLiteral("Archivpfad"), home.file(QStringLiteral("archiv")));
+    const QByteArray bytes("T1;2;MDF 19;500;300\r\n");
+    for (const bool read : {true, false}) {
+        SCOPED_TRACE(read ? "read and booked by a run" : "archived in the window");
+        const QString list = home.file(QStringLiteral("auftrag.csv"));
+        ASSERT_TRUE(home.writeFile(QStringLiteral("auftrag.csv"), bytes));
+        QFile held(list);
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        const ListAsRead asRead{held.handle(), digest::sha256(held.readAll())};
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            const int fd = ::open(QFile::encodeName(list).constData(), O_WRONLY | O_APPEND);
+            (void)!::write(ready[1], fd >= 0 ? "o" : "f", 1);
+            char c;
+            (void)!::read(done[0], &c, 1);
+            ::_exit(0);
+        }
+        char opened = 0;
+        ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+        ASSERT_EQ(opened, 'o');
+        QString archivedAs, why, stays;
+        const bool result = ArchiveImportedFile(list, false, &archivedAs, &why, read ? &asRead : nullptr, &stays);
+        const QString words = read ? stays : why;
+        EXPECT_EQ(result, read);
+        EXPECT_TRUE(words.contains(QStringLiteral("ist von Prozess %1").arg(writer))) << words.toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("zum Schreiben geöffnet"))) << words.toStdString();
+        EXPECT_TRUE(archivedAs.isEmpty());
+        EXPECT_EQ(home.readFile(QStringLiteral("auftrag.csv")), bytes);
+        EXPECT_TRUE(QDir(home.file(QStringLiteral("archiv"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        (void)!::write(done[1], "x", 1);
+        ::waitpid(writer, nullptr, 0);
+        for (int fd : {ready[0], ready[1], done[0], done[1]})
+            ::close(fd);
+        // Closed by its writer: archived.
+        stays.clear();
+        EXPECT_TRUE(ArchiveImportedFile(list, false, &archivedAs, nullptr, read ? &asRead : nullptr, &stays))
+            << stays.toStdString();
+        EXPECT_TRUE(stays.isEmpty()) << stays.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(list));
+        EXPECT_EQ(home.readFile(QStringLiteral("archiv/auftrag.csv")), bytes);
+        QFile::remove(home.file(QStringLiteral("archiv/auftrag.csv")));
+    }
+}
+
 // A run cut off while it copied a list into the archive leaves the copy
 // hidden there; the next archiving removes what this user's runs left and
 // no run holds, and leaves what is another's, a copy being made now, and

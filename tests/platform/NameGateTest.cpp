@@ -141,10 +141,11 @@ TEST(NameGate, TheNamedReaderTellsNoMoreThanTheWritersCouldSee)
 }
 
 // Programs and databases: a settings file of the data folder's owner (the
-// administrator who set the folder up) names them for every worker; one of
-// another user is refused. A program itself must be no one else's to write
-// or replace: root's program in a folder every user may write into is
-// refused, in a sticky folder of root's it is taken.
+// administrator who set the folder up) names them for every worker but
+// root, who trusts no one but root; one of another user is refused. A
+// program itself must be no one else's to write or replace: root's program
+// in a folder every user may write into is refused, in a sticky folder of
+// root's it is taken.
 TEST(NameGate, ProgramsAndDatabasesAreTakenFromTheRunningUserRootAndTheDataFolderOwner)
 {
     OTHER_USER_OR_SKIP(other);
@@ -171,10 +172,37 @@ TEST(NameGate, ProgramsAndDatabasesAreTakenFromTheRunningUserRootAndTheDataFolde
     EXPECT_TRUE(noDatabase.startsWith("Die Datenbank wird nicht geöffnet")) << noDatabase.toStdString();
     EXPECT_FALSE(noDatabase.contains("x.db")); // a connection text may hold a password
 
-    // The other user set the data folder up: his file names them.
+    // The other user set the data folder up: his file names nothing for
+    // root, who trusts only root - in the same words.
     ASSERT_EQ(::chown(QFile::encodeName(shared.path()).constData(), other.uid(), other.gid()), 0);
-    EXPECT_TRUE(namegate::refusal(program, programs.file("liste"), Use::Program).isEmpty());
-    EXPECT_TRUE(namegate::refusal(database, QString(), Use::Database).isEmpty());
+    EXPECT_EQ(namegate::refusal(program, programs.file("liste"), Use::Program), refused);
+    EXPECT_EQ(namegate::refusal(database, QString(), Use::Database), noDatabase);
+    // For a worker, the administrator who set the data folder up names
+    // them: the folder and its settings file of a user the system does not
+    // know otherwise (uid 4242), met by the other user's process; another
+    // user's file still names none for him.
+    TempHome admins;
+    ASSERT_TRUE(chmodPath(admins.path(), 0755));
+    ASSERT_TRUE(admins.writeFile("QUORIX.INI", "[Programme]\r\n"));
+    for (const QString& path : {admins.path(), admins.file("QUORIX.INI")})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+    const Named adminsProgram = namedIn(admins.file("QUORIX.INI"), programs.file("liste"), QStringLiteral("AuflistePfad"));
+    const Named adminsDatabase =
+        namedIn(admins.file("QUORIX.INI"), QStringLiteral("Provider=QPSQL;Host=db"), QStringLiteral("Datenbank"));
+    ASSERT_TRUE(admins.writeFile("DRITTER.INI", "[Programme]\r\n"));
+    ASSERT_EQ(::chown(QFile::encodeName(admins.file("DRITTER.INI")).constData(), 4243, 4243), 0);
+    const Named thirdsProgram = namedIn(admins.file("DRITTER.INI"), programs.file("liste"), QStringLiteral("AuflistePfad"));
+    Program().HomeDirectory = admins.path();
+    EXPECT_FALSE(namegate::refusal(adminsProgram, programs.file("liste"), Use::Program).isEmpty());
+    EXPECT_FALSE(namegate::refusal(adminsDatabase, QString(), Use::Database).isEmpty());
+    EXPECT_EQ(other.run([&] {
+        return QStringLiteral("%1|%2|%3")
+            .arg(namegate::refusal(adminsProgram, programs.file("liste"), Use::Program).isEmpty())
+            .arg(namegate::refusal(adminsDatabase, QString(), Use::Database).isEmpty())
+            .arg(namegate::refusal(thirdsProgram, programs.file("liste"), Use::Program).isEmpty());
+    }),
+              "1|1|0");
+    Program().HomeDirectory = shared.path();
 
     // Root's own program where another user could put his in its place.
     TempHome open;
@@ -186,10 +214,15 @@ TEST(NameGate, ProgramsAndDatabasesAreTakenFromTheRunningUserRootAndTheDataFolde
     ASSERT_TRUE(chmodPath(open.path(), 01777));
     EXPECT_TRUE(namegate::refusal(Named::own(open.file("liste")), open.file("liste"), Use::Program).isEmpty());
     // The other user's own program there is his to change: refused where
-    // he is not the data folder's owner.
+    // he is not the data folder's owner - and for root also where he is,
+    // also where he made it 0555.
     ASSERT_EQ(other.plant(open.path(), {{"seins", "#!/bin/sh\nexit 0\n"}}), "ok");
+    ASSERT_TRUE(chmodPath(open.file("seins"), 0555));
     Program().HomeDirectory = programs.path();
     EXPECT_FALSE(namegate::refusal(Named::own(open.file("seins")), open.file("seins"), Use::Program).isEmpty());
+    Program().HomeDirectory = shared.path();
+    const QString his = namegate::refusal(Named::own(open.file("seins")), open.file("seins"), Use::Program);
+    EXPECT_TRUE(his.contains("(" + other.name() + ")")) << his.toStdString();
 }
 
 // A database file a settings file of a group folder names (setgid 2775,
@@ -304,4 +337,85 @@ TEST(NameGate, AProgramIsJudgedByEveryFolderOnItsWayFromTheRoot)
     EXPECT_TRUE(namegate::refusal(Named::own(links.file("bin/prog")), links.file("bin/prog"), Use::Program).isEmpty());
     ASSERT_EQ(::chown(QFile::encodeName(top.file("x")).constData(), other.uid(), other.gid()), 0);
     EXPECT_FALSE(namegate::refusal(Named::own(links.file("bin/prog")), links.file("bin/prog"), Use::Program).isEmpty());
+}
+
+// Rights are judged as their owner could make them. Another user's file is
+// his to write whatever its mode (0444), also in a folder of his he made
+// 0000; the owner of the folder that holds a file of root's may put his own
+// at its name (sticky bit or not); root's files in root's own folders, and
+// one 0666 in a folder only root enters, are root's alone. What each could
+// do agrees: the other user may read and write his own 0000 file and what
+// stands in his 0000 folder, never root's private file. A name his 0444
+// file, or his file in his 0000 folder, gives leads no further than he
+// could go.
+TEST(NameGate, TheOwnerOfAFileAndOfItsFolderAreAlwaysAmongItsWriters)
+{
+    OTHER_USER_OR_SKIP(other);
+    TempHome top;
+    ASSERT_TRUE(chmodPath(top.path(), 0755));
+    const auto folder = [&](const QString& name, unsigned uid, mode_t mode) {
+        EXPECT_TRUE(QDir(top.path()).mkdir(name));
+        EXPECT_EQ(::chown(QFile::encodeName(top.file(name)).constData(), uid, uid == 0 ? 0 : other.gid()), 0);
+        EXPECT_TRUE(chmodPath(top.file(name), mode));
+        return top.file(name);
+    };
+    const auto rootsFile = [&](const QString& path, mode_t mode) {
+        EXPECT_TRUE(top.writeFile(QDir(top.path()).relativeFilePath(path), "[Grundwerte]\r\n"));
+        EXPECT_TRUE(chmodPath(path, mode));
+        return path;
+    };
+    const QString shared = folder("gemeinsam", 0, 0777);
+    ASSERT_EQ(other.plant(shared, {{"fremd.ini", "[Grundwerte]\r\n"}}), "ok");
+    ASSERT_TRUE(chmodPath(shared + "/fremd.ini", 0444));
+    const QString his = folder("seins", other.uid(), 0755);
+    ASSERT_EQ(other.plant(his, {{"fremd.ini", "[Grundwerte]\r\n"}}), "ok");
+    ASSERT_TRUE(chmodPath(his + "/fremd.ini", 0644));
+    const QString hisOpen = folder("seins-offen", other.uid(), 0755);
+    const QString hisSticky = folder("seins-sticky", other.uid(), 01777);
+    const QString mine = folder("meins", 0, 0755);
+    const QString closed = folder("zu", 0, 0700);
+    PrivateFile secret;
+
+    struct Case {
+        const char* what;
+        QString file;
+        bool hisToWrite; // the other user is among its writers
+    };
+    const Case cases[] = {
+        {"his file made 0444", shared + "/fremd.ini", true},
+        {"his file in his folder made 0000", his + "/fremd.ini", true},
+        {"root's file in his folder", rootsFile(hisOpen + "/root.ini", 0644), true},
+        {"root's file in his sticky folder", rootsFile(hisSticky + "/root.ini", 0644), true},
+        {"root's file in root's folder", rootsFile(mine + "/root.ini", 0644), false},
+        {"root's file 0666 in a folder only root enters", rootsFile(closed + "/root.ini", 0666), false},
+    };
+    ASSERT_TRUE(chmodPath(his, 0000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const filehandle::Writers writers = writersOfFile(c.file);
+        EXPECT_EQ(filehandle::writerBesidesRunningUser(writers), c.hisToWrite ? other.name() : QString());
+        const Named name = namedIn(c.file, secret.path());
+        const QString refused = namegate::refusal(name, secret.path(), Use::Read);
+        EXPECT_EQ(refused.isEmpty(), !c.hisToWrite) << refused.toStdString();
+        if (c.hisToWrite) {
+            EXPECT_TRUE(refused.contains("(" + other.name() + ")")) << refused.toStdString();
+        }
+    }
+    // What he could do, as he could make it.
+    EXPECT_TRUE(filehandle::userMay(other.uid(), shared + "/fremd.ini", filehandle::Access::Write));
+    EXPECT_TRUE(filehandle::userMay(other.uid(), his + "/fremd.ini", filehandle::Access::Read));
+    EXPECT_TRUE(filehandle::userMay(other.uid(), his, filehandle::Access::Write));
+    EXPECT_FALSE(filehandle::userMay(other.uid(), secret.path(), filehandle::Access::Read));
+    EXPECT_FALSE(filehandle::userMay(other.uid(), closed + "/root.ini", filehandle::Access::Write));
+    EXPECT_FALSE(filehandle::userMay(other.uid(), mine + "/root.ini", filehandle::Access::Write));
+    // And the system agrees once he makes them so.
+    EXPECT_EQ(other.run([&] {
+        return ::chmod(QFile::encodeName(his).constData(), 0755) == 0 &&
+                       ::chmod(QFile::encodeName(shared + "/fremd.ini").constData(), 0644) == 0 &&
+                       QFile(shared + "/fremd.ini").open(QIODevice::Append) && QFile(his + "/fremd.ini").open(QIODevice::ReadOnly)
+                   ? QStringLiteral("ok")
+                   : QStringLiteral("not so");
+    }),
+              "ok");
+    secret.expectUntouched();
 }

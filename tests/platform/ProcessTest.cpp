@@ -10,7 +10,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -203,4 +208,93 @@ TEST(RegistryStandIn, KeyPathsBecomeOrganisationApplicationAndGroups)
     EXPECT_TRUE(registryRemove(RegistryRoot::CurrentUser, "\\Software\\Tavmark", "UserName"));
     EXPECT_FALSE(registryRead(RegistryRoot::CurrentUser, "\\Software\\Tavmark", "UserName").isValid());
     setRegistryFolder({});
+}
+
+// Every start of another program passes the gate's rule for a program
+// itself: another user's program - in root's sticky folder, or made 0555 in
+// root's own folder - is started by none of the starters (a program, one
+// waited for, the document opener, the print system's runs and its print
+// command), each saying why and naming him; root's own program in the same
+// folders starts from each of them.
+TEST(Processes, EveryStartOfAnotherProgramPassesTheGate)
+{
+    const testsupport::OtherUser other;
+    if (!other.available())
+        GTEST_SKIP() << other.skipReason().toStdString();
+    testsupport::TempHome sticky, plain, notes;
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky.path()).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(plain.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(notes.path()).constData(), 0700), 0);
+    const auto script = [&](const char* marker) {
+        return ("#!/bin/sh\necho \"$@\" >> '" + notes.file(marker) + "'\nexit 0\n").toUtf8();
+    };
+    ASSERT_EQ(other.plant(sticky.path(), {{"fremd", script("fremd")}}), "ok");
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky.file("fremd")).constData(), 0755), 0);
+    ASSERT_TRUE(plain.writeFile("fremd", script("fremd")));
+    ASSERT_EQ(::chown(QFile::encodeName(plain.file("fremd")).constData(), other.uid(), other.gid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(plain.file("fremd")).constData(), 0555), 0);
+    for (const testsupport::TempHome* folder : {&sticky, &plain}) {
+        ASSERT_TRUE(folder->writeFile("eigen", script("eigen")));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder->file("eigen")).constData(), 0755), 0);
+    }
+    ASSERT_TRUE(notes.writeFile("plan.pdf", "%PDF"));
+
+    struct Starter {
+        const char* what;
+        // Starts `program`; whether it was started, and what was said.
+        std::function<bool(const QString& program, QString& said)> start;
+    };
+    const Starter starters[] = {
+        {"startProgram", [](const QString& program, QString& said) { return startProgram(program, {"x"}, {}, &said); }},
+        {"startAndWait",
+         [](const QString& program, QString& said) {
+             const WaitResult r = startAndWait(program, {"x"});
+             said = r.error;
+             return r.started;
+         }},
+        {"the document opener",
+         [&](const QString& program, QString& said) {
+             setDocumentOpener(program);
+             const bool started = openDocument(notes.file("plan.pdf"), &said);
+             setDocumentOpener("xdg-open");
+             return started;
+         }},
+        {"runAndCapture",
+         [](const QString& program, QString& said) {
+             const CapturedRun r = runAndCapture(program, {"x"});
+             said = r.error;
+             return r.started;
+         }},
+        {"the print command",
+         [&](const QString& program, QString& said) {
+             setPrintCommand(program);
+             const bool printed = printFile(notes.file("plan.pdf"), {}, &said);
+             setPrintCommand("lp");
+             return printed;
+         }},
+    };
+    const auto wrote = [&](const char* marker) {
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(notes.file(marker)) && t.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return QFile::exists(notes.file(marker));
+    };
+    for (const Starter& s : starters) {
+        for (const testsupport::TempHome* folder : {&sticky, &plain}) {
+            SCOPED_TRACE(std::string(s.what) + " in " + folder->path().toStdString());
+            QString said;
+            EXPECT_FALSE(s.start(folder->file("fremd"), said));
+            EXPECT_TRUE(said.startsWith("Das Programm " + folder->file("fremd") + " wird nicht gestartet"))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains("(" + other.name() + ")")) << said.toStdString();
+            said.clear();
+            EXPECT_TRUE(s.start(folder->file("eigen"), said)) << said.toStdString();
+            EXPECT_TRUE(wrote("eigen"));
+            QFile::remove(notes.file("eigen"));
+        }
+    }
+    EXPECT_FALSE(QFile::exists(notes.file("fremd")));
 }
