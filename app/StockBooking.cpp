@@ -24,12 +24,16 @@
 #include "foundation/BookingJournal.h"
 #include "foundation/DataModule.h"
 #include "foundation/SharedDatabase.h"
+#include "foundation/MasterTableFile.h"
+#include "foundation/TableMerge.h"
 #include "masterdata/Services.h"
 #include "workspace/ResultLine.h"
 #include "platform/Dialogs.h"
 
 #include <QAbstractItemDelegate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
 #include <QThread>
 #include <QFileInfo>
 #include <QBoxLayout>
@@ -45,6 +49,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -726,6 +731,247 @@ void tellPartlyBooked(bool unbook, const QStringList& notUndone, const QString& 
     tellBookingProblem(what, how);
 }
 
+// ---- a booking on text tables and other programs' saves ----------------------------
+
+// The records each booking table held when the booking began, before its
+// first try read the tables again: a table read again without records it
+// held then was read while another program wrote it (or that program
+// removed them), and is no base of a booking.
+QMap<QString, QStringList>& keysAtStart()
+{
+    static QMap<QString, QStringList> keys;
+    return keys;
+}
+
+QStringList keysOfTable(TDatenBank& table)
+{
+    if (!table.Memory())
+        return {};
+    const QStringList lines = mastertable::tableLines(*table.Memory(), table.TableName() == QLatin1String("Rest"));
+    return tablemerge::keysOf({lines, {}}, tablemerge::columnsOf(table.TableName()));
+}
+
+void noteKeysAtStart()
+{
+    keysAtStart().clear();
+    if (Program().DatabaseMode)
+        return;
+    for (TDatenBank* t : {Artikel, Platten, Rest, Stangen})
+        if (t)
+            keysAtStart().insert(t->TableName(), keysOfTable(*t));
+}
+
+// The records a booking table lost since the booking began, in words;
+// empty when none.
+QString recordsLost()
+{
+    for (TDatenBank* t : {Artikel, Platten, Rest, Stangen}) {
+        if (!t)
+            continue;
+        const QStringList now = keysOfTable(*t);
+        QStringList lost;
+        for (const QString& key : keysAtStart().value(t->TableName()))
+            if (!now.contains(key))
+                lost << key;
+        if (lost.isEmpty())
+            continue;
+        const int shown = 5;
+        QString named = QStringList(lost.mid(0, shown)).join(QStringLiteral(", "));
+        if (lost.size() > shown)
+            named += QStringLiteral(" und %1 weitere").arg(lost.size() - shown);
+        const QString which = lost.size() == 1
+                                  ? QStringLiteral("den Datensatz %1 nicht mehr, den").arg(named)
+                                  : QStringLiteral("%1 Datensätze nicht mehr (%2), die").arg(lost.size()).arg(named);
+        return QStringLiteral("Die Tabelle %1 enthält %2 sie vor dieser Buchung enthielt; sie wurde wohl gerade von "
+                              "einem anderen Programm geschrieben. Wurde das mit Absicht gelöscht, wird der Auftrag "
+                              "beim nächsten Buchen verbucht.")
+            .arg(t->FileName(), which);
+    }
+    return {};
+}
+
+// Reads the tables again for a booking. Text tables: the booking's tables
+// are read until each is a table at rest (TableNotAtRest) and none of them
+// lacks a record it held when the booking began - a table another program
+// is writing into is waited for a moment (kTableRestWaitMs). Otherwise the
+// booking does not start, and is tried again (error says why).
+bool readTablesForBooking(QString* error)
+{
+    if (Program().DatabaseMode)
+        return RefreshMasterTablesFromDatabase(error);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (!RefreshMasterTablesFromDatabase(error))
+            return false;
+        QStringList busy;
+        for (TDatenBank* t : {Artikel, Platten, Rest, Stangen})
+            if (t)
+                if (const QString why = TableNotAtRest(*t); !why.isEmpty())
+                    busy << why;
+        const QString lost = busy.isEmpty() ? recordsLost() : QString();
+        if (busy.isEmpty() && lost.isEmpty())
+            return true;
+        if (waited.elapsed() >= kTableRestWaitMs) {
+            if (error)
+                *error = busy.isEmpty() ? lost : busy.join(QStringLiteral("; ")) + QStringLiteral("; es wurde nichts verbucht.");
+            bookingTry().savedElsewhere = true;
+            return false;
+        }
+        QThread::msleep(10);
+    }
+}
+
+// What became of a table of a booking that meets other programs' saves.
+enum class TableEnd {
+    Pending,   // not written (yet)
+    Done,      // written, or found holding the booking
+    Unsure,    // a save of another program that nothing tells of stands there
+    Undone,    // the booking was taken out again
+    NotUndone, // holds the booking: the file could not be written to take it out
+};
+
+// Why a booking's table may have been read in part: another program wrote
+// into the file it read (it had that file open for writing), also after
+// the switch. Empty when none was written into.
+QString baseWrittenInto(const std::vector<MasterTableWrite>& writes)
+{
+    for (const MasterTableWrite& w : writes)
+        if (w.BaseWrittenInto())
+            return QStringLiteral("In die Tabelle %1 hat ein anderes Programm während der Buchung geschrieben; die "
+                                  "Buchung wurde wieder herausgenommen")
+                .arg(w.Table()->FileName());
+    return {};
+}
+
+enum class TakenBack { Whole, NotWritten, CannotTell };
+
+// Takes the booking back from the first `written` tables, the last first.
+// Each is asked first whether the booking can be taken out of it for sure:
+// where a save of another program stands that nothing tells of, nothing is
+// taken back (CannotTell; the table is Unsure). A table whose file cannot
+// be written keeps the booking (NotUndone, named with the reason in
+// notUndone and undoErrors). A save that comes between the question and
+// the taking out and cannot be told of stops the taking back there
+// (CannotTell): the tables taken back already are Undone.
+TakenBack takeBackWhole(std::vector<MasterTableWrite>& writes, size_t written, std::vector<TableEnd>& ends,
+                        QStringList& notUndone, QStringList& undoErrors)
+{
+    bool sure = true;
+    for (size_t k = 0; k < written; ++k)
+        if (!writes[k].UndoWouldBeSure()) {
+            ends[k] = TableEnd::Unsure;
+            sure = false;
+        }
+    if (!sure)
+        return TakenBack::CannotTell;
+    for (size_t k = written; k-- > 0;) {
+        QString undoError;
+        if (!writes[k].Undo(&undoError)) {
+            ends[k] = TableEnd::NotUndone;
+            notUndone << writes[k].Table()->FileName();
+            undoErrors << undoError;
+            continue;
+        }
+        if (!writes[k].Unsure().isEmpty()) {
+            ends[k] = TableEnd::Unsure;
+            return TakenBack::CannotTell;
+        }
+        ends[k] = TableEnd::Undone;
+    }
+    return notUndone.isEmpty() ? TakenBack::Whole : TakenBack::NotWritten;
+}
+
+// What the booking's record says of each table before it is handed to the
+// finishing: a table written (or holding the booking) is decided as found,
+// one that cannot be told of as open with its records named - decided once,
+// never looked at again for this booking -, and one taken back is to be
+// brought in again, as differences, like a table whose switch never began.
+void recordTableEnds(booking::Journal& journal, const std::vector<MasterTableWrite>& writes,
+                     const std::vector<TableEnd>& ends)
+{
+    for (size_t k = 0; k < writes.size(); ++k) {
+        booking::TableChange& t = journal.tables[int(k)];
+        switch (ends[k]) {
+        case TableEnd::Pending:
+            break;
+        case TableEnd::Done:
+        case TableEnd::NotUndone:
+            t.decided = true;
+            t.booked.clear();
+            t.found = tablemerge::keysOf({t.before, t.after}, tablemerge::columnsOf(t.table));
+            t.open.clear();
+            break;
+        case TableEnd::Unsure:
+            t.decided = true;
+            t.booked.clear();
+            t.found.clear();
+            t.open = writes[k].Unsure();
+            break;
+        case TableEnd::Undone:
+            t = writes[k].AsMade();
+            break;
+        }
+    }
+}
+
+// A booking part of which may stand in a save of another program that
+// nothing tells of: it is held for the user exactly as a booking cut off
+// there is. Its record says what became of each table and is handed to the
+// finishing of bookings cut off (BookingJournal.h), which brings the rest
+// of the booking in, marks the order as booked (or returned), sets the
+// record aside as "Buchung-<id>.JNL.pruefen" and names the records with
+// their values as read, booked and found; the order is neither booked nor
+// returned again until the user has checked them and removed the record.
+// The run fails, never saying that nothing was booked. `givenUp` puts the
+// order back as it was where the finishing could not take it. True when the
+// order was saved as booked (or returned), as a booking whose finishing
+// after a kill holds it for the user is.
+bool holdForTheUser(bool unbook, booking::Journal& journal, booking::JournalFile& record,
+                    const std::vector<MasterTableWrite>& writes, const std::vector<TableEnd>& ends,
+                    const QString& reason, const std::function<void()>& givenUp)
+{
+    QStringList tables;
+    for (size_t k = 0; k < writes.size(); ++k)
+        if (ends[k] == TableEnd::Unsure)
+            tables << writes[k].Table()->FileName();
+    const QString what =
+        (unbook ? QStringLiteral("Der Lagerbestand ist nicht sicher zurückgebucht: ")
+                : QStringLiteral("Der Lagerbestand ist nicht sicher verbucht: ")) +
+        QStringLiteral("Ein anderes Programm hat %1 während der Buchung gespeichert, und ob die Buchung in dieser "
+                       "Fassung steht, ist nicht zu erkennen.")
+            .arg(tables.join(QStringLiteral(", ")));
+    recordTableEnds(journal, writes, ends);
+    journal.heldRunning = true;
+    QString error;
+    if (!record.Write(journal, &error)) {
+        // Its record as last written stays: the next run finishes it.
+        record.Release();
+        givenUp();
+        tellBookingProblem(what, reason + QStringLiteral("\r\n") + error);
+        return false;
+    }
+    booking::DurableStep();
+    record.Release();
+    bool current = false;
+    bool currentUnbook = false;
+    QList<booking::Finished> blocked;
+    const QStringList notes = FinishInterruptedBookings(&current, &currentUnbook, &blocked);
+    QString note;
+    for (const booking::Finished& f : std::as_const(blocked))
+        if (f.journal.id == journal.id)
+            note = f.note;
+    for (const QString& n : notes)
+        if (n != note)
+            tellNote(n);
+    if (!current)
+        givenUp();
+    // Named here, under the booking; the run names it no second time.
+    booking::FirstTelling(note);
+    tellBookingProblem(what, note.isEmpty() ? reason : note);
+    return current && currentUnbook == unbook;
+}
+
 } // namespace
 
 namespace {
@@ -920,7 +1166,7 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
         if ((program.DatabaseMode && !PrepareBookingTable(&error))
             || !transaction.Begin(&error, Rest && Rest->Table() ? Rest->Table()->TableName() : QString())
             || (program.DatabaseMode && !RecordBookingId(row, &error))
-            || !RefreshMasterTablesFromDatabase(&error)) {
+            || !readTablesForBooking(&error)) {
             transaction.Rollback();
             tellFailedBooking(unbook, (program.DatabaseMode ? QStringLiteral("Datenbank: ") : QString()) + error);
             setBooked(unbook);
@@ -1111,8 +1357,9 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
         // then decides the table record by record. Written: the booking's
         // file was put in place; Left: the file at the name holds the
         // booking already (the booking's own, or a save that holds it
-        // whole), nothing was written.
-        enum class Wrote { Written, Left, Failed };
+        // whole), nothing was written; Unsure: a save made after the
+        // booking's file stood at the name cannot be told of, and stays.
+        enum class Wrote { Written, Left, Failed, Unsure };
         const auto writeTable = [&](size_t i) {
             bool said = false;
             for (int attempt = 1; attempt <= atomicfile::kReplaceAttempts; ++attempt) {
@@ -1124,6 +1371,8 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                     break;
                 case MasterTableWrite::Recheck::Held:
                     return Wrote::Left;
+                case MasterTableWrite::Recheck::Unsure:
+                    return Wrote::Unsure;
                 case MasterTableWrite::Recheck::Refused:
                     return Wrote::Failed;
                 }
@@ -1150,16 +1399,30 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
                         .arg(atomicfile::kReplaceAttempts);
             return Wrote::Failed;
         };
+        // What became of each table: written (or found holding the
+        // booking), left for the user (a save that cannot be told of), or
+        // not written (yet).
+        std::vector<TableEnd> fates(writes.size(), TableEnd::Pending);
         // The table that failed (writes.size(): none), and how many tables
         // from the first may hold the booking: those go back.
         size_t failed = writes.size();
         size_t written = 0;
         for (size_t k = 0; k < writes.size() && failed == writes.size(); ++k) {
-            if (writeTable(k) == Wrote::Failed) {
+            switch (writeTable(k)) {
+            case Wrote::Failed:
                 failed = k;
                 written = k + 1;
-            } else {
+                break;
+            case Wrote::Unsure:
+                // The rest of the booking goes on: it is held for the user,
+                // never taken back while its stock may stand in that save.
+                fates[k] = TableEnd::Unsure;
+                break;
+            case Wrote::Written:
+            case Wrote::Left:
+                fates[k] = TableEnd::Done;
                 booking::DurableStep();
+                break;
             }
         }
         // An editor may have read a table before its switch and save it
@@ -1169,7 +1432,7 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
         // at once more after a pause long enough for such a save, and a
         // save found is judged as every save after a switch: holding the
         // booking, it stays; read without it, the booking goes into it
-        // again; what cannot be told of takes the booking back whole. A
+        // again; what cannot be told of holds the booking for the user. A
         // look that wrote a table again is followed by another, a few at
         // most. A save landing after the last look is not seen: the editor
         // takes no lock to wait for.
@@ -1177,12 +1440,17 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             QThread::msleep(kLookAfterSwitchMs);
             bool wroteAgain = false;
             for (size_t k = 0; k < writes.size() && failed == writes.size(); ++k) {
+                if (fates[k] == TableEnd::Unsure)
+                    continue;
                 switch (writeTable(k)) {
                 case Wrote::Written:
                     wroteAgain = true;
                     booking::DurableStep();
                     break;
                 case Wrote::Left:
+                    break;
+                case Wrote::Unsure:
+                    fates[k] = TableEnd::Unsure;
                     break;
                 case Wrote::Failed:
                     failed = k;
@@ -1193,40 +1461,57 @@ bool runStockBookingOnce(bool unbook, bool quiet, bool ask)
             if (!wroteAgain)
                 break;
         }
-        if (failed < writes.size()) {
-            // The tables written so far go back, and so does what a save of
-            // another program made after this booking's file stood at the
-            // name holds of the booking; when one cannot, the record stays
-            // and the booking is finished later instead.
-            QStringList notUndone;
-            QStringList undoErrors;
-            QStringList unsure;
-            for (size_t k = written; k-- > 0;) {
-                QString undoError;
-                if (!writes[k].Undo(&undoError)) {
-                    notUndone << writes[k].Table()->FileName();
-                    undoErrors << undoError;
-                }
-                unsure << writes[k].Unsure();
+        // A table read is the base of the booking only if no program wrote
+        // into that file since (one that had it open for writing before the
+        // switch writes on into the file that left the name): the booking
+        // is taken back whole and tried again from the table as it is then.
+        if (failed == writes.size())
+            if (const QString why = baseWrittenInto(writes); !why.isEmpty()) {
+                error = why;
+                failed = 0;
+                written = writes.size();
+                bookingTry().savedElsewhere = true;
             }
-            if (!unsure.isEmpty())
-                error += QStringLiteral("\r\nNicht zurückgenommen, der Bestand ist weder der gelesene noch der "
-                                        "gebuchte; bitte prüfen: ") +
-                         unsure.join(QStringLiteral("; "));
-            if (!notUndone.isEmpty()) {
-                record.Release();
-                for (const MasterTableSnapshot& snapshot : snapshots)
-                    RestoreTableSnapshot(snapshot);
+        const bool held = std::find(fates.begin(), fates.end(), TableEnd::Unsure) != fates.end();
+        if (held || failed < writes.size()) {
+            const auto givenUp = [&] {
                 result = resultBefore;
                 order.OrderModified = modifiedBefore;
                 setBooked(unbook);
-                tellPartlyBooked(unbook, notUndone, error, undoErrors);
-                return false;
-            }
-            record.Remove(nullptr);
-            // Taken back whole for another program's saves: tried again.
-            bookingTry().savedElsewhere = unsure.isEmpty() && writes[failed].SavedElsewhere();
-            return nothingBooked(error);
+            };
+            QStringList notUndone, undoErrors;
+            if (!held)
+                switch (takeBackWhole(writes, written, fates, notUndone, undoErrors)) {
+                case TakenBack::Whole:
+                    record.Remove(nullptr);
+                    // Taken back whole for another program's saves: tried again.
+                    if (failed < writes.size())
+                        bookingTry().savedElsewhere = bookingTry().savedElsewhere || writes[failed].SavedElsewhere();
+                    return nothingBooked(error);
+                case TakenBack::NotWritten: {
+                    // A table that cannot be written keeps the booking: its
+                    // record finishes it, bringing the booking into the
+                    // tables taken back again (no table is decided twice).
+                    recordTableEnds(journal, writes, fates);
+                    if (record.Write(journal, nullptr))
+                        booking::DurableStep();
+                    record.Release();
+                    for (const MasterTableSnapshot& snapshot : snapshots)
+                        RestoreTableSnapshot(snapshot);
+                    givenUp();
+                    tellPartlyBooked(unbook, notUndone, error, undoErrors);
+                    return false;
+                }
+                case TakenBack::CannotTell:
+                    break;
+                }
+            // Part of the booking may stand in a save of another program
+            // that nothing tells of: held for the user, as a booking cut off
+            // there is - finished as far as it can be told, the order marked,
+            // the record set aside and named until the user decides.
+            for (const MasterTableSnapshot& snapshot : snapshots)
+                RestoreTableSnapshot(snapshot);
+            return holdForTheUser(unbook, journal, record, writes, fates, error, givenUp);
         }
     }
 
@@ -1274,6 +1559,7 @@ bool RunStockBooking(bool unbook, bool quiet)
         // Nothing is told while a try holds its tables or its transaction: the
         // notices of the booking come once it is over, together.
         const platform::NoticesTogether together;
+        noteKeysAtStart();
         for (int attempt = 1; attempt <= kBookingTries; ++attempt) {
             bookingTry() = BookingTry{attempt, false, false};
             DatabaseConflictMet() = false;

@@ -87,6 +87,8 @@ QByteArray encode(const Journal& j)
         to[QStringLiteral("umschaltung")] = t.switching;
         if (!t.set.isEmpty())
             to[QStringLiteral("satz")] = t.set;
+        if (t.settled)
+            to[QStringLiteral("abgeglichen")] = true;
         if (!t.unsettled.isEmpty())
             to[QStringLiteral("ungeklaert")] = linesJson(t.unsettled);
         if (t.decided) {
@@ -123,6 +125,8 @@ QByteArray encode(const Journal& j)
     }
     if (!j.bookedAt.isEmpty())
         o[QStringLiteral("gebuchtAls")] = j.bookedAt;
+    if (j.heldRunning)
+        o[QStringLiteral("gehaltenBeimBuchen")] = true;
     if (!j.lists.isEmpty()) {
         QJsonArray lists;
         for (const BookedList& l : j.lists) {
@@ -161,6 +165,7 @@ bool decode(const QByteArray& bytes, Journal& j)
     j.orderAfter = QByteArray::fromBase64(o.value(QStringLiteral("auftragNachher")).toString().toLatin1());
     j.resultAfter = linesOf(o.value(QStringLiteral("ergebnis")));
     j.bookedAt = o.value(QStringLiteral("gebuchtAls")).toString();
+    j.heldRunning = o.value(QStringLiteral("gehaltenBeimBuchen")).toBool(false);
     j.tables.clear();
     for (const QJsonValue& v : o.value(QStringLiteral("tabellen")).toArray()) {
         const QJsonObject to = v.toObject();
@@ -172,6 +177,7 @@ bool decode(const QByteArray& bytes, Journal& j)
         t.after = linesOf(to.value(QStringLiteral("neu")));
         t.switching = to.value(QStringLiteral("umschaltung")).toBool(true);
         t.set = to.value(QStringLiteral("satz")).toString();
+        t.settled = to.value(QStringLiteral("abgeglichen")).toBool(false);
         t.unsettled = linesOf(to.value(QStringLiteral("ungeklaert")));
         t.decided = to.value(QStringLiteral("entschieden")).toBool(false);
         t.booked = linesOf(to.value(QStringLiteral("nachgetragen")));
@@ -363,7 +369,12 @@ bool finishTable(const TableChange& change, QString* error, QString* note, Table
         QStringList current;
         if (!tableFileLines(change.table, bytes, path, current, error))
             return false;
-        const TableFate fate = DecideTable(change, current);
+        // A table the finishing brings in itself that still holds what it
+        // read: its own write of the booking never came.
+        TableChange judged = change;
+        if (change.settled && now == change.beforeHash)
+            judged.switching = false;
+        const TableFate fate = DecideTable(judged, current);
         if (fate.brought.isEmpty() && fate.shortages.isEmpty()) {
             decide(fate);
             return true; // nothing of it is missing that can be brought in
@@ -468,23 +479,42 @@ TableFate DecideTable(const TableChange& change, const QStringList& current)
     // by the booking's records in it, never record by record: a record that
     // holds the stock read may be one the other program set there (a
     // delivery of exactly the booked amount), as one holding the booked
-    // stock may be.
+    // stock may be (a withdrawal of exactly that amount from the table as
+    // read). So one record alone tells nothing, nor do as many records one
+    // way as the other: the records holding the booked stock tell that the
+    // save was read from the booked table only where they are two at least
+    // and more than those holding the stock read, and the other way round.
+    // A record the booking added that stands in the save whole tells it by
+    // itself.
     const tablemerge::Applied applied = tablemerge::applyChange({change.before, change.after}, current, columns);
-    if (std::any_of(applied.already.cbegin(), applied.already.cend(),
-                    [&](const QString& key) { return showsBooking(change, current, key, columns); })) {
-        // A record holds its booked stock: the save was read from the booked
-        // table and the booking is in it whole. A record holding the stock
-        // read, or neither, holds the other program's change on top of the
-        // booking and stays as it saved it.
+    const auto keyOf = [&](const QString& line) {
+        const QStringList k = tablemerge::keysOf({{line}, {}}, columns);
+        return k.isEmpty() ? QString() : k.first();
+    };
+    QStringList read;
+    for (const QString& line : change.before)
+        read << keyOf(line);
+    int asBooked = 0;
+    QStringList othersUnderItsKey;
+    for (const QString& key : applied.already) {
+        if (!showsBooking(change, current, key, columns))
+            othersUnderItsKey << key;
+        else
+            asBooked += read.contains(key) ? 1 : 2;
+    }
+    const int asRead = int(applied.applied.size());
+    if (asBooked > asRead && asBooked >= 2) {
+        // Read from the booked table: the booking is in it whole. A record
+        // holding the stock read, or neither, holds the other program's
+        // change on top of the booking and stays as it saved it.
         out.lines = current;
         out.already = tablemerge::keysOf({change.before, change.after}, columns);
         out.fate = out.unsure.isEmpty() ? Fate::Happened : Fate::CannotKnow;
         return out;
     }
-    if (!applied.applied.isEmpty()) {
-        // None holds the booked stock, some the stock read: read without the
-        // booking, which goes in as differences (a record the other program
-        // changed keeps that change).
+    if (asRead > asBooked && asRead >= 2) {
+        // Read without the booking, which goes in as differences (a record
+        // the other program changed keeps that change).
         TableChange unswitched = change;
         unswitched.switching = false;
         TableFate merged = DecideTable(unswitched, current);
@@ -492,12 +522,16 @@ TableFate DecideTable(const TableChange& change, const QStringList& current)
             merged.fate = Fate::CannotKnow;
         return merged;
     }
-    // Nothing to tell by: every record of the booking holds neither (its
-    // stock changed, or the record removed).
+    // Nothing to tell by: the records that hold neither (their stock
+    // changed, or the record removed), and those whose values alone would
+    // have to decide, each named with what was read, booked and found.
     out.lines = current;
+    for (const tablemerge::Unsure& u : applied.judged)
+        if (!othersUnderItsKey.contains(u.key))
+            out.unsure << tablemerge::describe(change.table, u);
     for (const tablemerge::Unsure& u : applied.unsure)
         out.unsure << tablemerge::describe(change.table, u);
-    for (const QString& key : applied.already)
+    for (const QString& key : std::as_const(othersUnderItsKey))
         out.unsure << QStringLiteral("%1.DAT, Datensatz %2: dort steht ein anderer Datensatz als der, den die Buchung "
                                      "angelegt hat")
                           .arg(change.table, key);
@@ -1173,6 +1207,27 @@ Finished setAsideUntrusted(const QString& path, const QString& orderFile, const 
     return f;
 }
 
+// A table whose switch the record says may have begun, but whose set left
+// no record (another run put it in order, or the record names no set),
+// and that holds byte for byte what the booking read: the switch is taken
+// as never made - a kill before the swap is what leaves it so. (Only a save
+// of another program that put exactly those bytes back over the booked table
+// could look the same.)
+bool switchUnknownAndAsRead(const TableChange& t)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9a-f]{16}$"));
+    // The finishing's own switch is judged by its digests (finishTable).
+    if (t.beforeHash.isEmpty() || t.settled)
+        return false;
+    if (number.match(t.set).hasMatch() &&
+        QFileInfo::exists(QDir(TableFileFolder(t.table)).filePath(QLatin1Char('.') + t.set + QStringLiteral(".satz"))))
+        return false;
+    QByteArray bytes;
+    atomicfile::FileIdentity read;
+    return atomicfile::readIdentified(tablePath(t.table), bytes, read, nullptr, true) && read.exists &&
+           digest::sha256(bytes) == t.beforeHash;
+}
+
 // The tables of a record whose switch never began that another program
 // saved since: that program read the table as the booking did, and the
 // booking goes into its save as differences (DecideTable). The record says
@@ -1190,6 +1245,7 @@ bool settleUnswitched(Journal& j, JournalFile& file, QString* note, QString* why
         anew = true;
         TableChange unswitched = t;
         t.switching = true;
+        t.settled = true;
         t.set.clear(); // written by the finishing, in a set of its own
         QByteArray bytes;
         atomicfile::FileIdentity read;
@@ -1358,12 +1414,14 @@ QString heldNote(const Journal& j, const QString& heldPath, const QStringList& u
     const QString what = j.unbook ? QStringLiteral("Rückbuchung") : QStringLiteral("Buchung");
     const QString done = j.unbook ? QStringLiteral("zurückgebucht") : QStringLiteral("gebucht");
     const QString state = j.unbook ? QStringLiteral("nicht verbucht") : QStringLiteral("verbucht");
-    return QStringLiteral("Die unterbrochene %1 des Auftrags %2 ist nicht sicher abgeschlossen: bei %3 ist nicht zu "
+    // A booking held while it ran was not cut off: it is not called so.
+    return QStringLiteral("Die %6%1 des Auftrags %2 ist nicht sicher abgeschlossen: bei %3 ist nicht zu "
                           "erkennen, ob die %1 im Bestand steht, oder sie kann dort nicht eingetragen werden (%4). "
                           "Alle anderen Datensätze der %1 sind %5")
                .arg(what, shortName(j.orderFile),
                     unsure.size() == 1 ? QStringLiteral("diesem Datensatz") : QStringLiteral("diesen Datensätzen"),
-                    unsure.join(QStringLiteral("; ")), done) +
+                    unsure.join(QStringLiteral("; ")), done,
+                    j.heldRunning ? QString() : QStringLiteral("unterbrochene ")) +
            (marked ? QStringLiteral(", der Auftrag ist als %1 gespeichert. ").arg(state)
                    : QStringLiteral("; der Auftrag ist noch nicht als %1 gespeichert: %2. ").arg(state, orderWhy)) +
            QStringLiteral("Bitte prüfen Sie den Bestand %1, tragen Sie die %2 dort nach, wo sie fehlt, und löschen "
@@ -1590,7 +1648,8 @@ QList<Finished> RecoverInterruptedBookings(bool withOrders, const std::function<
                 // before its swap began: no file of the booking ever stood
                 // at its name.
                 for (TableChange& t : j.tables)
-                    if (!t.decided && t.switching && atomicfile::setNeverShown(TableFileFolder(t.table), t.set))
+                    if (!t.decided && t.switching &&
+                        (atomicfile::setNeverShown(TableFileFolder(t.table), t.set) || switchUnknownAndAsRead(t)))
                         t.switching = false;
                 const atomicfile::FinishedSets sets = finishTableSets();
                 for (const QString& n : sets.notes)

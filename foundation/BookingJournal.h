@@ -17,12 +17,13 @@
 //     decided by DecideTable: one whose switch never began (the record says
 //     so) takes the booking as differences, also into what another program
 //     saved since; one whose switch may have begun is judged as a whole by
-//     the booking's records in it - one of them booked, the booking is in
-//     it (also when another program saved the table since, changing other
-//     fields or setting a record back to the stock read); none booked and
-//     some as read, the booking goes in as differences; nothing to tell by,
-//     the records are left as they are: the program cannot tell whether
-//     the booking is in them.
+//     the booking's records in it - records enough holding the booked
+//     stock, the booking is in it (also when another program saved the
+//     table since, changing other fields or setting a record back to the
+//     stock read); records enough as read, the booking goes in as
+//     differences; nothing to tell by (one record alone, as many each way,
+//     none as read or booked), the records are left as they are: the
+//     program cannot tell whether the booking is in them.
 //     Each table's decision is written into the record as it is made, so
 //     that no later run decides a record of it again. Then the rest of the
 //     booking is finished, the order is marked, and the record is set
@@ -93,6 +94,12 @@ struct TableChange {
     // long as its record says the switch was not written whole, no file of
     // the booking stood at the table's name.
     QString set;
+    // The switch is the finishing's own (a table whose switch never began
+    // when the booking was cut off, brought in as differences): the only
+    // file of the booking that may have stood at the name is the one of
+    // afterHash, written right after the file of beforeHash was read - a
+    // table still holding those bytes never held the booking.
+    bool settled = false;
     // Records of the booking that another program changed otherwise before
     // the switch, each described: the booking cannot be brought into them.
     QStringList unsettled;
@@ -136,6 +143,9 @@ struct Journal {
     // Empty otherwise.
     QString bookedAt;
     QString path;               // where the record lies
+    // The booking was still running when a save of another program it
+    // could not tell of held it for the user (not cut off).
+    bool heldRunning = false;
     // The users whose record this was before a program of another user
     // wrote it anew while finishing it: what it says came from them, so it
     // directs only what they could do, as well as its writer. Empty for a
@@ -215,16 +225,22 @@ enum class Fate { Happened, NotHappened, CannotKnow };
 //     cannot take it (unsure);
 //   - maybe: the save may have been read from the booked table, and it is
 //     judged as a whole by the booking's records in it (by their stock;
-//     by their other fields where the booking touched no stock). One
-//     record holding its booked stock says the save was read from the
-//     booked table: the booking is in it whole (Happened), and a record
-//     holding the stock read or neither holds that program's change on
-//     top of the booking - a delivery of exactly the booked amount - and
-//     stays as saved. None booked and some as read: read without the
-//     booking, which goes in as differences as above (NotHappened; a
-//     record it cannot be brought into makes it CannotKnow). Nothing to
-//     tell by (every record holds neither, or is removed): CannotKnow, the
-//     records left as they are and named.
+//     by their other fields where the booking touched no stock). A record
+//     holding the stock read may be a delivery of exactly the booked
+//     amount onto the booked table, one holding the booked stock a
+//     withdrawal of exactly that amount from the table read: one record
+//     alone tells nothing. Two records at least holding their booked
+//     stock, and more than hold the stock read, say the save was read from
+//     the booked table: the booking is in it whole (Happened), and a record
+//     holding the stock read or neither holds that program's change on top
+//     of the booking and stays as saved. Two at least as read, and more
+//     than as booked: read without the booking, which goes in as
+//     differences as above (NotHappened; a record it cannot be brought into
+//     makes it CannotKnow). A record the booking added, found whole, tells
+//     by itself (it counts as two). Anything else - one record to tell by,
+//     as many each way, every record holding neither or removed - is
+//     nothing to tell by: CannotKnow, the records left as they are and
+//     named with their values as read, booked and found.
 // The live booking asks this at its switch and the finishing of a booking
 // cut off asks it of the tables it finds: both act on the answer alike.
 struct TableFate {

@@ -7,6 +7,7 @@
 #include "foundation/MasterDataText.h"
 #include "foundation/MasterTableFile.h"
 #include "platform/FileHandle.h"
+#include "platform/WriteOpen.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "foundation/SharedDatabase.h"
@@ -17,12 +18,19 @@
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QThread>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <map>
+#include <memory>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFileInfo>
 
 TDatenBank* Artikel = nullptr;
@@ -147,6 +155,121 @@ void tellShortages(const QString& fileName, const QStringList& shortages)
     if (!shortages.isEmpty())
         tellTableNotice(QStringLiteral("Tabelle %1: Bestand reicht nicht mehr, auf 0 gesetzt bei %2")
                             .arg(fileName, shortages.join(QStringLiteral(", "))));
+}
+
+// Whether a file is a table at rest as it was read.
+enum class FileRest {
+    AtRest,  // the file read, and no program writes into it
+    Writing, // another program holds it open for writing
+    Fresh,   // written a moment ago, and the programs that could hold it cannot all be seen
+    Cut,     // it ends inside a line, and the programs that could hold it cannot all be seen
+    Changed, // written into since it was read, or gone
+    Replaced, // another file stands at the name (one saved whole and renamed into place)
+};
+
+qint64 modifiedNsOf(const struct stat& st) { return qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec; }
+
+std::shared_ptr<int> holding(int fd)
+{
+    return std::shared_ptr<int>(new int(fd), [](int* held) {
+        ::close(*held);
+        delete held;
+    });
+}
+
+// Whether the file at `path`, read as `read`, is at rest: still that file
+// (inode, size, time of change) and open for writing in no other program.
+// Where the programs that could hold it cannot all be seen, with
+// `timeCounts` a file written less than kTableRestMs ago, or one that ends
+// inside a line (a table's last line ends with a line break), counts as one
+// that may still be written (for a file written into in place; a file
+// renamed into place was written whole before). `held` receives the open
+// file when it is at rest.
+FileRest restOf(const QString& path, const atomicfile::FileIdentity& read, bool timeCounts,
+            std::shared_ptr<int>* held = nullptr)
+{
+    int fd = -1;
+    const int opened = filehandle::openToRead(path, &fd);
+    if (opened == ENOENT)
+        return read.exists ? FileRest::Changed : FileRest::AtRest;
+    if (opened != 0)
+        return FileRest::Changed; // the read says why
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !read.exists) {
+        ::close(fd);
+        return FileRest::Changed;
+    }
+    if (quint64(st.st_ino) != read.inode) {
+        ::close(fd);
+        return FileRest::Replaced;
+    }
+    if (qint64(st.st_size) != read.size || modifiedNsOf(st) != read.modifiedNs) {
+        ::close(fd);
+        return FileRest::Changed;
+    }
+    FileRest rest = FileRest::AtRest;
+    switch (filehandle::openForWriting(fd)) {
+    case filehandle::WriteOpen::Yes:
+        rest = FileRest::Writing;
+        break;
+    case filehandle::WriteOpen::Unseen:
+        if (timeCounts) {
+            struct timespec clock {};
+            ::clock_gettime(CLOCK_REALTIME, &clock);
+            const qint64 age = qint64(clock.tv_sec) * 1000000000LL + clock.tv_nsec - modifiedNsOf(st);
+            char last = '\n';
+            if (age >= 0 && age < qint64(kTableRestMs) * 1000000LL)
+                rest = FileRest::Fresh;
+            else if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+                rest = FileRest::Cut;
+        }
+        break;
+    case filehandle::WriteOpen::No:
+        break;
+    }
+    if (rest == FileRest::AtRest && held)
+        *held = holding(fd);
+    else
+        ::close(fd);
+    return rest;
+}
+
+// The file at `path` opened for reading while it is still the file read
+// (inode, size, time of change); none otherwise.
+std::shared_ptr<int> openSame(const QString& path, const atomicfile::FileIdentity& read)
+{
+    int fd = -1;
+    if (!read.exists || filehandle::openToRead(path, &fd) != 0)
+        return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || quint64(st.st_ino) != read.inode || qint64(st.st_size) != read.size ||
+        modifiedNsOf(st) != read.modifiedNs) {
+        ::close(fd);
+        return {};
+    }
+    return holding(fd);
+}
+
+// Why a table file is not at rest, in German.
+QString notAtRest(FileRest rest, const QString& fileName)
+{
+    switch (rest) {
+    case FileRest::AtRest:
+        return {};
+    case FileRest::Writing:
+        return QStringLiteral("Die Tabelle %1 wird gerade von einem anderen Programm geschrieben (es hält sie zum "
+                              "Schreiben geöffnet)")
+            .arg(fileName);
+    case FileRest::Fresh:
+        return QStringLiteral("Die Tabelle %1 wurde eben erst geschrieben und wird vielleicht noch geschrieben")
+            .arg(fileName);
+    case FileRest::Cut:
+        return QStringLiteral("Die Tabelle %1 endet mitten in einer Zeile und wird wohl noch geschrieben").arg(fileName);
+    case FileRest::Changed:
+    case FileRest::Replaced:
+        break;
+    }
+    return QStringLiteral("Die Tabelle %1 wurde nach dem Lesen von einem anderen Programm geändert").arg(fileName);
 }
 
 } // namespace
@@ -1209,6 +1332,24 @@ void RestoreTableSnapshot(const MasterTableSnapshot& s)
     table.SetModified(s.modified);
 }
 
+QString TableNotAtRest(TDatenBank& table)
+{
+    if (table.DatabaseMode() || !table.Memory())
+        return {};
+    const auto found = fileStates().find(&table);
+    if (found == fileStates().end())
+        return {};
+    const QString path = table.DatPath();
+    const FileRest rest = restOf(path, found->second.identity, true);
+    // A file saved whole and renamed into place over the one read: the file
+    // read was not written into while it was read (the read makes sure of
+    // that), and the save that replaced it is met at the table's switch,
+    // which takes it only at rest (MasterTableWrite::RecheckFile).
+    if (rest == FileRest::Replaced)
+        return {};
+    return notAtRest(rest, QFileInfo(path).fileName());
+}
+
 MasterTableWrite::MasterTableWrite() = default;
 MasterTableWrite::~MasterTableWrite() = default;
 MasterTableWrite::MasterTableWrite(MasterTableWrite&&) noexcept = default;
@@ -1238,11 +1379,42 @@ bool MasterTableWrite::Prepare(TDatenBank& table, booking::TableChange& change, 
     change.switching = false; // said by the booking's record before the switch begins
     change.unsettled.clear();
     expected_ = state.identity;
+    unsure_.clear();
+    savedElsewhere_ = false;
+    // The file read (at rest then, see TableNotAtRest) is held open from
+    // here on: a program that writes into it later - also after it left
+    // the name at the switch - is seen (BaseWrittenInto). A file saved
+    // again since is looked at by RecheckFile, and held once it is at rest.
+    base_ = openSame(path_, state.identity);
+    baseIdentity_ = state.identity;
     set_ = std::make_unique<atomicfile::FileSet>();
     const atomicfile::WriteResult added = set_->add(path_, bytes_, &expected_);
     if (!added && error)
         *error = added.message;
     return added.ok;
+}
+
+bool MasterTableWrite::BaseWrittenInto() const
+{
+    struct stat st {};
+    if (!base_ || ::fstat(*base_, &st) != 0)
+        return false;
+    return qint64(st.st_size) != baseIdentity_.size || modifiedNsOf(st) != baseIdentity_.modifiedNs;
+}
+
+booking::TableChange MasterTableWrite::AsMade() const
+{
+    booking::TableChange made;
+    if (!table_)
+        return made;
+    made.table = table_->TableName();
+    const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, tablemerge::columnsOf(made.table));
+    made.before = c.before;
+    made.after = c.after;
+    made.beforeHash = beforeHash_;
+    made.afterHash = digest::sha256(bytes_);
+    made.switching = false;
+    return made;
 }
 
 MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& change, QString* error)
@@ -1265,15 +1437,44 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     };
     QByteArray bytes;
     FileState now;
-    if (QFileInfo::exists(path_)) {
+    // The file another program saved, once it is at rest (held open here
+    // from then on, should it become the booking's base).
+    std::shared_ptr<int> held;
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo::exists(path_)) {
         QString readError;
         if (!readStamped(path_, now, bytes, &readError, !before_.isEmpty()))
             return refuse(unreadable(path_, readError));
         // Still the file this booking left at the name: nothing to look at.
         if (left_.exists && sameIdentity(now.identity, left_))
             return Recheck::Held;
-        if (now.hash == beforeHash_) {
+        if (sameIdentity(now.identity, expected_))
+            break;
+        // Another program saved the file: what it saved is looked at once
+        // it is at rest, never while it is still being written.
+        const FileRest rest = restOf(path_, now.identity, now.identity.inode == expected_.inode, &held);
+        if (rest == FileRest::AtRest)
+            break;
+        if (waited.elapsed() >= kTableRestWaitMs) {
+            savedElsewhere_ = true;
+            return refuse(notAtRest(rest, fileName) + QStringLiteral("; die Buchung wurde nicht geschrieben"));
+        }
+        if (rest != FileRest::Changed && rest != FileRest::Replaced)
+            QThread::msleep(10); // saved again since: read again at once
+    }
+    if (QFileInfo::exists(path_)) {
+        // As the booking read it - and, once the booking's file stood at
+        // the name, only where it is the very file put back there (a save
+        // made later that holds these bytes is judged below).
+        if (now.hash == beforeHash_ && (!shown_ || savedBeforeSwitch(now.identity, putBack_) ||
+                                        (baseIdentity_.exists && now.identity.inode == baseIdentity_.inode))) {
             asBooked();
+            // The same bytes saved again (at rest): that file is the base.
+            if (held) {
+                base_ = held;
+                baseIdentity_ = now.identity;
+            }
             // The switch compares the file with this look.
             if (!set_ || !sameIdentity(now.identity, expected_)) {
                 expected_ = now.identity;
@@ -1318,19 +1519,25 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     if (shown_ && !savedBefore) {
         // Saved after this booking's file stood at the name: the other
         // program may have read the booked table. The save is judged as a
-        // whole by the booking's records in it (booking::DecideTable): one
-        // of them booked, the booking is in it whole and the rest of that
-        // program's save stays as saved; none booked and some as read, it
-        // was read without the booking, which goes in as into a save made
-        // before; nothing to tell by, the booking is taken back: a running
-        // booking is never left for the user to decide.
+        // whole by the booking's records in it (booking::DecideTable):
+        // records enough holding the booked stock, the booking is in it
+        // whole and the rest of that program's save stays as saved;
+        // records enough holding the stock read, it was read without the
+        // booking, which goes in as into a save made before; nothing to
+        // tell by, the save stays as it is and the booking is held for the
+        // user - it is never taken back while its stock may stand there.
         const booking::TableFate fate = booking::DecideTable(asMade(true), theirs);
-        savedElsewhere_ = fate.fate == booking::Fate::CannotKnow;
-        if (fate.fate == booking::Fate::CannotKnow)
-            return refuse(QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm "
-                                         "gespeichert; ob die Buchung in dieser Fassung steht, ist nicht zu "
-                                         "erkennen: %2")
-                              .arg(fileName, fate.unsure.join(QStringLiteral("; "))));
+        if (fate.fate == booking::Fate::CannotKnow) {
+            // Nothing in the save tells whether it holds the booking: it
+            // stays as saved, and the booking is held for the user.
+            unsure_ = fate.unsure;
+            if (error)
+                *error = QStringLiteral("Die Tabelle %1 wurde während der Buchung von einem anderen Programm "
+                                        "gespeichert; ob die Buchung in dieser Fassung steht, ist nicht zu "
+                                        "erkennen: %2")
+                             .arg(fileName, fate.unsure.join(QStringLiteral("; ")));
+            return Recheck::Unsure;
+        }
         if (fate.fate == booking::Fate::Happened) {
             // The other program's save holds the whole booking: it stays as
             // it is, and the table shows it.
@@ -1368,6 +1575,11 @@ MasterTableWrite::Recheck MasterTableWrite::RecheckFile(booking::TableChange& ch
     expected_ = now.identity;
     tellShortages(fileName, fate.shortages);
     set_ = std::move(set);
+    // The other program's save, at rest, is the booking's base from now on.
+    if (held) {
+        base_ = held;
+        baseIdentity_ = now.identity;
+    }
     before_ = theirs;
     beforeHash_ = digest::sha256(bytes);
     lines_ = fate.lines;
@@ -1528,6 +1740,31 @@ QStringList TakeBookingOutOfKept(const QString& tableName, const QStringList& re
     return notices;
 }
 
+bool MasterTableWrite::UndoWouldBeSure()
+{
+    unsure_.clear();
+    if (!table_ || !shown_)
+        return true;
+    QByteArray bytes;
+    FileState now;
+    if (beforeHash_.isEmpty() && !QFileInfo::exists(path_))
+        return true;
+    if (!readStamped(path_, now, bytes, nullptr, true))
+        return true; // Undo says why it cannot read it
+    if (savedBeforeSwitch(now.identity, putBack_) || (left_.exists && sameIdentity(now.identity, left_)) ||
+        (baseIdentity_.exists && now.identity.inode == baseIdentity_.inode))
+        return true;
+    booking::TableChange made = AsMade();
+    QStringList current;
+    if (!linesOfFile(*table_->Memory(), bytes, table_->TableName() == QLatin1String("Rest"), path_, current, nullptr))
+        return true; // Undo names the damage
+    const booking::TableFate taken = booking::TakeOutOfSave(made, current);
+    if (taken.fate != booking::Fate::CannotKnow)
+        return true;
+    unsure_ = taken.unsure;
+    return false;
+}
+
 bool MasterTableWrite::Undo(QString* error)
 {
     constexpr int kUndoAttempts = 4 * atomicfile::kReplaceAttempts;
@@ -1537,22 +1774,33 @@ bool MasterTableWrite::Undo(QString* error)
         return true;
     const bool remnants = table_->TableName() == QLatin1String("Rest");
     const tablemerge::Columns columns = tablemerge::columnsOf(table_->TableName());
+    const QString fileName = QFileInfo(path_).fileName();
     // A save of another program that this booking's file stood before
-    // holds nothing of it; one made after is judged as a whole by the
-    // booking's records in it (booking::TakeOutOfSave): read from the
-    // booked table, the booking comes out as differences and that
-    // program's changes stay - this booking's own file gives the file it
-    // read; read without it, nothing is to be taken out; what cannot be
-    // told of is left as it is and named.
-    booking::TableChange made;
-    made.table = table_->TableName();
-    {
-        const tablemerge::Change c = tablemerge::changedRecords(before_, lines_, columns);
-        made.before = c.before;
-        made.after = c.after;
+    // holds nothing of it, nor does the file the booking read; the
+    // booking's own file gives the file it read. One made after is judged
+    // as a whole by the booking's records in it (booking::TakeOutOfSave):
+    // read from the booked table, the booking comes out as differences and
+    // that program's changes stay; read without it, nothing is to be taken
+    // out; what cannot be told of is left as it is and named.
+    const booking::TableChange made = AsMade();
+    // What another program wrote into the file the booking read after it
+    // left the name (it had that file open for writing before the switch):
+    // that save takes the place of the booking's own file, or, where
+    // another save stands at the name by then, it is kept beside the table.
+    QByteArray written;
+    if (BaseWrittenInto()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (filehandle::openForWriting(*base_) == filehandle::WriteOpen::Yes && waited.elapsed() < kTableRestWaitMs)
+            QThread::msleep(10);
+        if (const int read = filehandle::readAll(*base_, written); read != 0) {
+            if (error)
+                *error = unreadable(path_, atomicfile::germanReason(QString::fromLocal8Bit(std::strerror(read))));
+            return false;
+        }
     }
     for (int attempt = 1;; ++attempt) {
-        if (beforeHash_.isEmpty() && !QFileInfo::exists(path_))
+        if (beforeHash_.isEmpty() && !QFileInfo::exists(path_) && written.isEmpty())
             return true; // made by the booking and gone again
         QByteArray bytes;
         FileState now;
@@ -1562,18 +1810,59 @@ bool MasterTableWrite::Undo(QString* error)
                 *error = unreadable(path_, readError);
             return false;
         }
-        if (now.hash == beforeHash_)
-            return true; // nothing of the booking in it
-        if (savedBeforeSwitch(now.identity, putBack_))
-            return true; // saved before this booking's file stood at the name
-        QStringList current;
-        if (!linesOfFile(*table_->Memory(), bytes, remnants, path_, current, error))
-            return false;
-        const booking::TableFate taken = booking::TakeOutOfSave(made, current);
-        unsure_ = taken.unsure;
-        if (taken.brought.isEmpty())
+        const bool own = left_.exists && sameIdentity(now.identity, left_);
+        if (!written.isEmpty() && !own) {
+            // Another save stands at the name: the one written into the
+            // file the booking read is kept beside the table, and named.
+            const QString beside = QFileInfo(path_).dir().filePath(
+                QFileInfo(path_).completeBaseName() +
+                wallclock::Now().toString(QStringLiteral("_yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".DAT"));
+            const atomicfile::WriteResult kept = atomicfile::writeNew(beside, written);
+            tellTableNotice(kept ? QStringLiteral("%1 wurde während der Buchung von einem anderen Programm "
+                                                  "geschrieben, nachdem die Buchung die Tabelle ersetzt hatte; "
+                                                  "diese Fassung steht in %2. Bitte prüfen Sie sie, bevor Sie "
+                                                  "sie verwenden.")
+                                       .arg(fileName, QFileInfo(beside).fileName())
+                                 : QStringLiteral("%1 wurde während der Buchung von einem anderen Programm "
+                                                  "geschrieben, nachdem die Buchung die Tabelle ersetzt hatte; "
+                                                  "diese Fassung kann nicht gesichert werden: %2")
+                                       .arg(fileName, kept.message));
+            written.clear();
+        }
+        if (!now.identity.exists)
             return true;
-        const QByteArray out = mastertable::fileBytes(taken.lines);
+        if (savedBeforeSwitch(now.identity, putBack_) ||
+            (baseIdentity_.exists && now.identity.inode == baseIdentity_.inode))
+            return true; // saved before this booking's file stood at the name, or the file it read
+        QByteArray out;
+        QStringList taken;
+        // The bytes that will stand at the name are checked before they go
+        // there: the file found, or the save written into the file read.
+        QStringList current;
+        if (!linesOfFile(*table_->Memory(), own && !written.isEmpty() ? written : bytes, remnants, path_, current,
+                         error))
+            return false;
+        if (own && !written.isEmpty()) {
+            out = written;
+            taken = current;
+        } else if (own) {
+            // The booking's own file: the booking comes out whole.
+            booking::TableChange back;
+            back.table = made.table;
+            back.before = made.after;
+            back.after = made.before;
+            back.switching = false;
+            const booking::TableFate fate = booking::DecideTable(back, current);
+            taken = fate.lines;
+            out = mastertable::fileBytes(taken);
+        } else {
+            const booking::TableFate fate = booking::TakeOutOfSave(made, current);
+            unsure_ = fate.unsure;
+            if (fate.brought.isEmpty() || fate.fate == booking::Fate::CannotKnow)
+                return true;
+            taken = fate.lines;
+            out = mastertable::fileBytes(taken);
+        }
         const atomicfile::WriteResult done = atomicfile::replaceShared(path_, out, &now.identity);
         for (const QString& note : done.notes)
             tellTableNotice(note);
@@ -1591,7 +1880,7 @@ bool MasterTableWrite::Undo(QString* error)
         }
         FileState& state = fileStates()[table_];
         stampBytes(state, path_, out);
-        state.base = taken.lines;
+        state.base = taken;
         return true;
     }
 }

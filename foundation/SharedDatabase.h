@@ -286,11 +286,33 @@ struct MasterTableSnapshot {
 MasterTableSnapshot TakeTableSnapshot(TDatenBank& table);
 void RestoreTableSnapshot(const MasterTableSnapshot& snapshot);
 
+// Text tables: why the table, as this program read it last, is not a table
+// at rest - one a booking may take as its base: the file read was written
+// into since (its size and time of change) or is gone, or another
+// program holds it open for writing (a text editor that empties the file
+// and writes it anew), or - where the programs that could hold it cannot
+// all be seen (another user's, for a user who is not root and does not own
+// the file) - it was written a moment ago (kTableRestMs). Empty when it is
+// at rest (also a table never read from a file, one whose file is not
+// there and was not there when it was read, and one another program saved
+// whole and renamed into place since: that save is met at the switch).
+QString TableNotAtRest(TDatenBank& table);
+// How long a table written into without a program to be seen holding it
+// must have stood still to count as at rest, in milliseconds.
+inline constexpr int kTableRestMs = 200;
+// How long a booking waits for a table another program is writing into
+// before it takes itself back and tries again, in milliseconds.
+inline constexpr int kTableRestWaitMs = 2000;
+
 // A text table written by a booking, in steps: Prepare puts the new file
 // beside the old one (a full disk or a table that cannot be replaced fails
 // here, before any table changed) and gives the change for the booking's
 // record; Commit puts it in place; Undo, after Commit, puts the file back as
 // it was. The caller holds the table's lock and has read the file under it.
+// The file the booking read (read at rest, see TableNotAtRest) is its base:
+// Prepare opens it, and it stays open until the object goes, so that a
+// program that writes into it after the switch (one that opened it for
+// writing before) is seen (BaseWrittenInto).
 class MasterTableWrite {
 public:
     MasterTableWrite();
@@ -310,12 +332,15 @@ public:
     // file as it is now, stock as differences. Saved after (a Commit that
     // met the other program's save), the save may have been read from the
     // booked table, and it is judged as a whole by the booking's records in
-    // it (booking::DecideTable): one of them holding its booked stock, the
-    // booking is in it whole (Held; the others hold that program's change,
-    // kept); none booked and some as read, it is merged as a save made
-    // before. A save that cannot be told of refuses the booking (Refused, error names the records): a running
-    // booking is never held for the user, it is finished or taken back
-    // whole. Merged:
+    // it (booking::DecideTable): records enough holding their booked stock,
+    // the booking is in it whole (Held; the others hold that program's
+    // change, kept); records enough as read, it is merged as a save made
+    // before. A save that cannot be told of is left as it is (Unsure, the
+    // records it cannot be told of in Unsure()): the booking is held for the
+    // user as a booking cut off there is (BookingJournal.h), never said to
+    // be taken back while its stock may stand in that save. A file that is not
+    // at rest (TableNotAtRest) is waited for a moment (kTableRestWaitMs) and
+    // then refuses the booking (SavedElsewhere). Merged:
     // `change` says what the booking's record must say instead (the caller
     // writes its record again before Commit). Held: the file holds the whole
     // booking already; nothing is to be written. A record both changed
@@ -323,7 +348,7 @@ public:
     // the booking (Refused, error says why and names the records); nothing
     // is written then, and Undo takes the booking out of the file again
     // where the other program's save holds it.
-    enum class Recheck { Unchanged, Merged, Held, Refused };
+    enum class Recheck { Unchanged, Merged, Held, Refused, Unsure };
     Recheck RecheckFile(booking::TableChange& change, QString* error);
     // Puts the file in place. Changed: the other program saved the file
     // between RecheckFile and the switch (the switch itself sees it): nothing
@@ -340,11 +365,29 @@ public:
     // taken out as differences and the rest of that program's save stays;
     // read without it, it is left as it is. A save that cannot be told of is
     // left as it is and its records named (Unsure). Nothing is done while
-    // this booking's file never stood at the name. False when the file could not be written (the
-    // booking's record then finishes the booking).
+    // this booking's file never stood at the name. The booking's own file is
+    // taken out whole, and where the base was written into after the switch
+    // (BaseWrittenInto), what the other program wrote there takes its place.
+    // False when the file could not be written (the booking's record then
+    // finishes the booking).
     bool Undo(QString* error);
-    // The records Undo left as another program saved them, each named.
+    // Whether Undo, asked now, would take the booking out for sure: false
+    // when the file at the name is a save of another program that cannot
+    // be told of (its records in Unsure()).
+    bool UndoWouldBeSure();
+    // The records the last RecheckFile (Unsure) or Undo could not tell of,
+    // left as another program saved them, each named with its values as
+    // read, booked and found.
     QStringList Unsure() const { return unsure_; }
+    // Whether the file the booking read (its base) was written into since:
+    // another program that had it open for writing wrote into it, also
+    // after it left the table's name at the switch.
+    bool BaseWrittenInto() const;
+    // The booking's change of the table as it was made (its records as read
+    // and as booked), as one still to be switched: for a booking held for
+    // the user after this table was taken back (the finishing brings it in
+    // again, as differences).
+    booking::TableChange AsMade() const;
     // The last RecheckFile or Commit met another program's saves during the
     // switch: a save it could not tell of, one that came in the moment of
     // the switch, or several of them of which one is kept beside the table.
@@ -375,6 +418,9 @@ private:
     QStringList unsure_;
     bool savedElsewhere_ = false;
     std::unique_ptr<atomicfile::FileSet> set_;
+    // The file the booking read, open, and what it was then.
+    std::shared_ptr<int> base_;
+    atomicfile::FileIdentity baseIdentity_;
     // A version of another program's save a Commit kept beside the table
     // holds no part of this booking: that program may have read the booked
     // table, and whoever puts the version in place books again what it

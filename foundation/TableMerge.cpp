@@ -204,12 +204,13 @@ Applied applyChange(const Change& change, const QStringList& current, const Colu
         const QStringList af = inAfter ? fieldsOf(a.lines.value(key)) : QStringList();
         const QStringList cf = inFile ? fieldsOf(c.lines.value(key)) : QStringList();
         const int width = int(std::max({bf.size(), af.size(), cf.size()}));
-        auto unsure = [&](const QList<int>& cols) {
+        auto valuesOf = [&](const QList<int>& cols) {
             Unsure u{shownKey(key), !inFile, {}};
             for (int col : cols)
                 u.values.append({col, field(bf, col), field(af, col), field(cf, col)});
-            out.unsure.append(u);
+            return u;
         };
+        auto unsure = [&](const QList<int>& cols) { out.unsure.append(valuesOf(cols)); };
         // The columns the change touched; its stock columns decide where it
         // touched any.
         QList<int> touched;
@@ -256,6 +257,7 @@ Applied applyChange(const Change& change, const QStringList& current, const Colu
         }
         if (inAfter && holds(af)) {
             out.already << shownKey(key);
+            out.judged.append(valuesOf(deciding));
             continue;
         }
         if (!inBefore || (!eachField && !holds(bf))) {
@@ -267,6 +269,7 @@ Applied applyChange(const Change& change, const QStringList& current, const Colu
             if (cf == bf) {
                 removed << key;
                 out.applied << shownKey(key);
+                out.judged.append(valuesOf(deciding));
             } else {
                 QList<int> differing;
                 for (int col = 1; col <= width; ++col)
@@ -299,6 +302,7 @@ Applied applyChange(const Change& change, const QStringList& current, const Colu
             merged.removeLast();
         replaced.insert(key, lineOf(merged));
         out.applied << shownKey(key);
+        out.judged.append(valuesOf(deciding));
     }
     for (const QString& key : c.keys) {
         if (removed.contains(key))

@@ -72,6 +72,10 @@ struct Applied {
     QStringList applied;    // keys the change was brought into
     QStringList already;    // keys that held the change already
     QList<Unsure> unsure;   // keys left as the file has them
+    // The records of `applied` and `already` that the file holds as read or
+    // as written, with the values that decided them: what the file shows of
+    // each, for whoever has to judge the file as a whole.
+    QList<Unsure> judged;
 };
 // Which columns decide a record. Stock: a booking - its stock columns where
 // it touched any (they are the booking; all of them as written, or all as

@@ -1,4 +1,5 @@
 #include "platform/FileHandle.h"
+#include "platform/WriteOpen.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/ConnectionFiles.h"
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <climits>
 #include <cstdlib>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -940,6 +943,88 @@ Lock lockToFinish(int handle)
     if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
         return Lock::Taken;
     return errno == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
+}
+
+WriteOpen openForWriting(int handle)
+{
+    struct stat file {};
+    if (::fstat(handle, &file) != 0 || !S_ISREG(file.st_mode))
+        return WriteOpen::Unseen;
+    // A read lease of an open of its own (only an open for reading takes
+    // one): granted only while no open of the file may write it, and given
+    // back at once. Another program that opens the file for writing in
+    // that moment waits for it to be given back; the signal that tells of
+    // such an open is one nobody here waits for (ignored unless handled).
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(handle);
+    const int own = ::open(self.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (own >= 0) {
+        struct stat same {};
+        int leased = -1;
+        int error = 0;
+        if (::fstat(own, &same) == 0 && same.st_ino == file.st_ino && same.st_dev == file.st_dev &&
+            ::fcntl(own, F_SETSIG, SIGURG) == 0) {
+            leased = ::fcntl(own, F_SETLEASE, F_RDLCK);
+            error = errno;
+            if (leased == 0)
+                ::fcntl(own, F_SETLEASE, F_UNLCK);
+        }
+        ::close(own);
+        if (leased == 0)
+            return WriteOpen::No;
+        if (leased != 0 && error == EAGAIN)
+            return WriteOpen::Yes;
+    }
+    // The open files of every program the system lets the running user
+    // look into.
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return WriteOpen::Unseen;
+    bool unseen = false;
+    bool found = false;
+    while (const struct dirent* p = ::readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(p->d_name, &end, 10);
+        if (pid <= 0 || !end || *end != '\0')
+            continue;
+        const QByteArray base = QByteArrayLiteral("/proc/") + p->d_name;
+        DIR* fds = ::opendir((base + "/fd").constData());
+        if (!fds) {
+            if (errno == EACCES || errno == EPERM)
+                unseen = true;
+            continue;
+        }
+        while (const struct dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.')
+                continue;
+            if (pid == long(::getpid()) && std::strtol(f->d_name, nullptr, 10) == handle)
+                continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(fds), f->d_name, &st, 0) != 0 || st.st_ino != file.st_ino ||
+                st.st_dev != file.st_dev)
+                continue;
+            QFile info(QString::fromLatin1(base + "/fdinfo/" + f->d_name));
+            if (!info.open(QIODevice::ReadOnly)) {
+                unseen = true;
+                continue;
+            }
+            for (const QByteArray& line : info.readAll().split('\n'))
+                if (line.startsWith("flags:")) {
+                    bool ok = false;
+                    const long flags = line.mid(6).trimmed().toLong(&ok, 8);
+                    if (!ok || (flags & O_ACCMODE) != O_RDONLY)
+                        found = true;
+                }
+            if (found)
+                break;
+        }
+        ::closedir(fds);
+        if (found)
+            break;
+    }
+    ::closedir(processes);
+    if (found)
+        return WriteOpen::Yes;
+    return unseen ? WriteOpen::Unseen : WriteOpen::No;
 }
 
 namespace {

@@ -1024,17 +1024,16 @@ TEST_F(SharedFolderBookingTest, AnEditorSavingInTheMomentOfTheSwitchKeepsItsSave
 // booking's switch and again right after the switch's swap - over the new
 // file just put there - both times with 5 boards more in the first size
 // than the table it read first. Its second save came after the booking's
-// file stood at the name, and the booked boards whose first size the
-// booking took hold neither the stock read nor the stock booked. The
-// booking is still running and is never held for the user: where other
-// booked boards of that save hold the stock as read, the save was read
-// without the booking, which goes into it as differences (every board 5
-// more, less what the order takes; the editor's prices stand); where
-// nothing tells, the booking is taken back whole and refused, the editor's
-// save standing as it saved it. It is never called interrupted. The
-// editor's earlier save is kept beside the table and said to be the one
+// file stood at the name, and every booked board holds neither the stock
+// read nor the stock booked: nothing in the save tells whether it holds the
+// booking. The booking, still running, is held for the user as a booking
+// cut off there is - the editor's save standing as it saved it, the rest of
+// the booking (bars, remnants, articles) in, the order marked booked, the
+// record set aside and named - and never says "nicht verbucht" while its
+// stock may stand in the editor's save. It is never called interrupted.
+// The editor's earlier save is kept beside the table and said to be the one
 // saved earlier, over another file than the one at the name.
-TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapIsMergedOrTakenBackNeverHeld)
+TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapIsHeldForTheUserNeverCalledNotBooked)
 {
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "written into the file" : "renamed into place");
@@ -1078,38 +1077,23 @@ TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapIsMer
         atomicfile::setSwappedHook({});
         ASSERT_EQ(saves, 2);
         const QString told = seam->askedTexts().join('\n');
-        EXPECT_TRUE(QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files).isEmpty()) << told.toStdString();
-        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        EXPECT_TRUE(booked) << told.toStdString(); // as far as it can be told, the order saved as booked
+        EXPECT_TRUE(told.contains(QStringLiteral("nicht sicher verbucht"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("nicht verbucht"))) << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("unterbrochen"))) << told.toStdString();
-        EXPECT_FALSE(told.contains(QStringLiteral("nicht sicher"))) << told.toStdString();
-        // Every field of every board as the editor last saved it, but the stock.
-        const QStringList boards = fileLines("Platten.DAT");
-        ASSERT_EQ(boards.size(), second.size());
-        for (int i = 0; i < boards.size(); ++i) {
-            QStringList got = boards[i].split(QLatin1Char('|')), saved = second[i].split(QLatin1Char('|'));
-            for (QStringList* f : {&got, &saved})
-                for (const int column : {15, 16, 17})
-                    (*f)[column - 1].clear();
-            EXPECT_EQ(got, saved) << boards[i].toStdString();
-        }
+        const QStringList held = QDir(home.path()).entryList({"Buchung-*.JNL.pruefen"}, QDir::Files);
+        ASSERT_EQ(held.size(), 1) << told.toStdString();
+        EXPECT_TRUE(told.contains(held.first())) << told.toStdString();
+        EXPECT_TRUE(booking::JournalPaths().isEmpty());
+        // The editor's save as it saved it; the rest of the booking in.
+        EXPECT_EQ(fileLines("Platten.DAT"), second);
         OrderFileRead(home.file("Kueche.WOP"));
-        const bool marked = Order().Header.checked(QStringLiteral("Verbucht"));
-        EXPECT_EQ(marked, booked);
-        if (booked) {
-            const QStringList kitchen = bookedResult("Kueche.WOP");
-            const auto [taken, bars] = testsupport::StockTakenByPlans(kitchen);
-            ASSERT_GT(bars, 0);
-            EXPECT_EQ(stockInFile("Platten.DAT", BoardSlots()), boardsBefore + 5 * int(second.size()) - taken);
-            EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
-            EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore[1]);
-        } else {
-            // Nothing booked: the editor's save as it saved it, the other tables as read.
-            EXPECT_EQ(fileLines("Platten.DAT"), second);
-            EXPECT_EQ(home.readFile("Stangen.DAT"), tablesBefore[0]);
-            EXPECT_EQ(home.readFile("Rest.DAT"), tablesBefore[1]);
-            EXPECT_EQ(home.readFile("Artikel.DAT"), tablesBefore[2]);
-            EXPECT_TRUE(told.contains(QStringLiteral("nicht verbucht"))) << told.toStdString();
-        }
+        EXPECT_TRUE(Order().Header.checked(QStringLiteral("Verbucht")));
+        const auto [taken, bars] = testsupport::StockTakenByPlans(Order().OptimisationResult);
+        ASSERT_GT(bars, 0);
+        EXPECT_EQ(stockInFile("Stangen.DAT", BarSlots()), barsBefore - bars);
+        EXPECT_NE(home.readFile("Rest.DAT"), tablesBefore[1]);
+        EXPECT_NE(home.readFile("Artikel.DAT"), tablesBefore[2]);
         const QStringList aside = QDir(home.path()).entryList({"Platten_*"}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(home.readFile(aside.first()), tableBytes(first));
@@ -1117,6 +1101,7 @@ TEST_F(SharedFolderBookingTest, AnEditorsStockSavedRightAfterTheSwitchsSwapIsMer
             << told.toStdString();
         EXPECT_TRUE(QDir(home.path()).entryList({".*.neu", ".*.alt", ".*.satz"}, QDir::Files | QDir::Hidden).isEmpty());
         QFile::remove(home.file(aside.first()));
+        QFile::remove(home.file(held.first()));
         endWindow();
     }
 }

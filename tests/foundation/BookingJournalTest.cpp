@@ -113,13 +113,16 @@ TEST(BookingJournal, WhatCannotBeFinishedYetIsSaidAsItIs)
     MasterTableLockWait() = wait;
 }
 
-// Whether a booking is in a board table, asked of the table as another
-// program left it: by the live booking at its switch and by the finishing of
-// a booking cut off alike. Before the switch began nothing of the booking
-// can be in the table and it goes in as differences; after, each record is
-// decided by its stock - as read it gets the booking, as booked it holds it,
-// neither (a delivery on the booked stock, the record removed) the program
-// cannot tell, leaves the record and names it.
+// Whether a booking of one board is in a board table, asked of the table as
+// another program left it: by the live booking at its switch and by the
+// finishing of a booking cut off alike. Before the switch began nothing of
+// the booking can be in the table and it goes in as differences. After, the
+// one record alone tells nothing: as read it may be a save read without the
+// booking or a delivery of exactly the booked amount onto the booked table,
+// as booked a save of the booked table or a withdrawal of exactly that
+// amount from the table read, and neither (a delivery, the record removed)
+// says nothing either. The program cannot tell, leaves the record as it is
+// and names it with its values as read, booked and found.
 TEST(BookingJournal, WhetherABookingIsInATableIsDecidedRecordByRecord)
 {
     const auto board = [](int stock, const QString& supplier = {}) {
@@ -159,10 +162,12 @@ TEST(BookingJournal, WhetherABookingIsInATableIsDecidedRecordByRecord)
          "294 Holz Meier", ""},
         {"never switched, the record removed", false, {other}, Fate::NotHappened, "-",
          "Platten.DAT, Datensatz EICHE-FU-19 (fehlt in der Datei), die Buchung ist dort nicht eingetragen"},
-        {"switched, as read", true, {other, board(300)}, Fate::NotHappened, "294", ""},
-        {"switched, as booked", true, {other, board(294)}, Fate::Happened, "294", ""},
-        {"switched, as booked with another supplier", true, {other, board(294, "Holz Meier")}, Fate::Happened,
-         "294 Holz Meier", ""},
+        {"switched, as read", true, {other, board(300)}, Fate::CannotKnow, "300",
+         "Platten.DAT, Datensatz EICHE-FU-19, Bestand: gelesen 300, gebucht 294, vorgefunden 300"},
+        {"switched, as booked", true, {other, board(294)}, Fate::CannotKnow, "294",
+         "Platten.DAT, Datensatz EICHE-FU-19, Bestand: gelesen 300, gebucht 294, vorgefunden 294"},
+        {"switched, as booked with another supplier", true, {other, board(294, "Holz Meier")}, Fate::CannotKnow,
+         "294 Holz Meier", "Platten.DAT, Datensatz EICHE-FU-19, Bestand: gelesen 300, gebucht 294, vorgefunden 294"},
         {"switched, a delivery on the booked stock", true, {other, board(298)}, Fate::CannotKnow, "298",
          "Platten.DAT, Datensatz EICHE-FU-19, Bestand: gelesen 300, gebucht 294, vorgefunden 298"},
         {"switched, the record removed", true, {other}, Fate::CannotKnow, "-",
@@ -176,20 +181,18 @@ TEST(BookingJournal, WhetherABookingIsInATableIsDecidedRecordByRecord)
         EXPECT_EQ(boardIn(fate.lines), c.board);
         EXPECT_TRUE(fate.lines.contains(other));
         EXPECT_EQ(fate.unsure.join(QStringLiteral("; ")).toStdString(), std::string(c.unsure));
-        // Once brought in, the booking is found there when the table is
-        // asked again after its switch - a save taken in before the switch
-        // by the change as brought into it, which its record says then.
+        // Brought in, the table holds the booking; asked again after its
+        // switch by its one record, it still tells nothing (the finishing
+        // knows the file it wrote by its digest), and it is left as it is.
         if (fate.unsure.isEmpty()) {
             booking::TableChange next = change;
-            if (!c.switching) {
-                const tablemerge::Change merged =
-                    tablemerge::changedRecords(c.file, fate.lines, tablemerge::columnsOf(change.table));
-                next.before = merged.before;
-                next.after = merged.after;
-            }
+            const tablemerge::Change merged =
+                tablemerge::changedRecords(c.file, fate.lines, tablemerge::columnsOf(change.table));
+            next.before = merged.before;
+            next.after = merged.after;
             next.switching = true;
             const booking::TableFate again = booking::DecideTable(next, fate.lines);
-            EXPECT_EQ(int(again.fate), int(Fate::Happened));
+            EXPECT_EQ(int(again.fate), int(Fate::CannotKnow));
             EXPECT_EQ(again.lines, fate.lines);
         }
     }
@@ -198,12 +201,14 @@ TEST(BookingJournal, WhetherABookingIsInATableIsDecidedRecordByRecord)
 // A save another program made after the booking's file may have stood at
 // the name - the running booking meets it at its switch, the finishing of a
 // booking cut off finds it - is judged as a whole by the booking's records
-// in it. One booked record says the save was read from the booked table:
-// the booking is in it, and a record holding the stock read is that
-// program's change (a delivery of exactly the booked amount), kept. None
-// booked and some as read: read without the booking, which goes in as
-// differences (a record holding neither keeps that program's change too).
-// Nothing to tell by: the program cannot know, and names the records.
+// in it. Two booked records at least, and more than hold the stock read,
+// say the save was read from the booked table: the booking is in it, and a
+// record holding the stock read is that program's change (a delivery of
+// exactly the booked amount), kept. The other way round the save was read
+// without the booking, which goes in as differences (a record holding
+// neither keeps that program's change too). One record to tell by, or as
+// many each way: the program cannot know, and names the records with their
+// values as read, booked and found.
 // Taking the booking out of such a save (the running booking taking itself
 // back, a version kept beside the table) follows the same judgement.
 TEST(BookingJournal, ASaveAfterTheSwitchIsJudgedAsAWholeByTheRecordsOfTheBooking)
@@ -237,9 +242,21 @@ TEST(BookingJournal, ASaveAfterTheSwitchIsJudgedAsAWholeByTheRecordsOfTheBooking
          {other, board("EICHE", 294), board("MDF", 291), board("SPAN", 300)}, Fate::Happened,
          {other, board("EICHE", 294), board("MDF", 291), board("SPAN", 300)},
          {other, board("EICHE", 300), board("MDF", 300), board("SPAN", 302)}, ""},
-        {"some of each", {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 298)}, Fate::Happened,
+        {"as many each way", {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 298)}, Fate::CannotKnow,
          {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 298)},
-         {other, board("EICHE", 313), board("MDF", 309), board("SPAN", 300)}, ""},
+         {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 298)},
+         "Platten.DAT, Datensatz SPAN, Bestand: gelesen 300, gebucht 298, vorgefunden 298"},
+        {"more as read than booked", {other, board("EICHE", 300), board("MDF", 300), board("SPAN", 298)},
+         Fate::NotHappened, {other, board("EICHE", 294), board("MDF", 291), board("SPAN", 296)},
+         {other, board("EICHE", 300), board("MDF", 300), board("SPAN", 298)}, ""},
+        {"one booked, the others changed", {other, board("EICHE", 307), board("MDF", 291), board("SPAN", 299)},
+         Fate::CannotKnow, {other, board("EICHE", 307), board("MDF", 291), board("SPAN", 299)},
+         {other, board("EICHE", 307), board("MDF", 291), board("SPAN", 299)},
+         "Platten.DAT, Datensatz MDF, Bestand: gelesen 300, gebucht 291, vorgefunden 291"},
+        {"one as read, the others changed", {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 299)},
+         Fate::CannotKnow, {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 299)},
+         {other, board("EICHE", 307), board("MDF", 300), board("SPAN", 299)},
+         "Platten.DAT, Datensatz MDF, Bestand: gelesen 300, gebucht 291, vorgefunden 300"},
         {"every board as booked", booked, Fate::Happened, booked, read, ""},
         {"every board as read", read, Fate::NotHappened, booked, read, ""},
         {"nothing to tell by", {other, board("EICHE", 307), board("MDF", 305), board("SPAN", 299)}, Fate::CannotKnow,
@@ -286,9 +303,9 @@ TEST(BookingJournal, ASaveAfterTheSwitchIsJudgedAsAWholeByTheRecordsOfTheBooking
 
 // A remnant the booking added under the next free ID tells that the
 // booking's file was read only as a whole: another program may have added a
-// remnant of its own under that ID. With a record of the booking as read
-// beside it, the save was read without the booking, which cannot go in
-// under that ID; with nothing else to tell by, the program cannot know.
+// remnant of its own under that ID. Found whole it tells by itself; beside
+// another program's remnant under its ID one used remnant alone, as read or
+// as booked, tells nothing, and the program cannot know.
 TEST(BookingJournal, ARemnantAnotherProgramAddedUnderTheBookingsNewIdIsNoSignOfTheBooking)
 {
     booking::TableChange change;
@@ -310,6 +327,8 @@ TEST(BookingJournal, ARemnantAnotherProgramAddedUnderTheBookingsNewIdIsNoSignOfT
         {"another remnant under its ID, a used remnant as read", {used}, {usedBooked, mine}, {used, theirs},
          booking::Fate::CannotKnow},
         {"another remnant under its ID, a used remnant as booked", {used}, {usedBooked, mine}, {usedBooked, theirs},
+         booking::Fate::CannotKnow},
+        {"the booking's remnant whole, a used remnant as read", {used}, {usedBooked, mine}, {used, mine},
          booking::Fate::Happened},
     };
     for (const Case& c : cases) {

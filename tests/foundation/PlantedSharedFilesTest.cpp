@@ -249,9 +249,12 @@ TEST_F(PlantedBookingRecords, ARecordBooksNothingTheTablesDoNotBearOut)
     QFile::remove(home.file(held[0]));
     ASSERT_TRUE(home.writeFile("Kueche.WOP", "Auftrag, nicht verbucht"));
 
-    // The same change where the table holds the stock it found is booked.
+    // The same change where the table holds the stock it found, its switch
+    // never begun, is booked. (After a switch that may have begun, one
+    // record as read tells nothing: another program's save may hold it.)
     change.before = QStringList{QStringLiteral("A1|Schraube|Stk|10|")};
     change.after = QStringList{QStringLiteral("A1|Schraube|Stk|7|")};
+    change.switching = false;
     plant(home.file("Kueche.WOP"), "Auftrag, nicht verbucht", {change});
     const QStringList notes = recover();
     ASSERT_EQ(notes.size(), 1);
