@@ -794,7 +794,10 @@ QString recordsLost()
 // are read until each is a table at rest (TableNotAtRest) and none of them
 // lacks a record it held when the booking began - a table another program
 // is writing into is waited for a moment (kTableRestWaitMs). Otherwise the
-// booking does not start, and is tried again (error says why).
+// booking does not start, and is tried again (error says why). A table
+// that cannot be read (one ending inside a line, as a file another program
+// is still writing does) is read again for that moment too; still so then,
+// it is refused for what it is (error says why).
 bool readTablesForBooking(QString* error)
 {
     if (Program().DatabaseMode)
@@ -802,8 +805,23 @@ bool readTablesForBooking(QString* error)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (!RefreshMasterTablesFromDatabase(error))
+        if (!RefreshMasterTablesFromDatabase(error)) {
+            if (waited.elapsed() < kTableRestWaitMs) {
+                QThread::msleep(10);
+                continue;
+            }
+            QStringList busy;
+            for (TDatenBank* t : {Artikel, Platten, Rest, Stangen})
+                if (t)
+                    if (const QString why = TableBeingWritten(*t); !why.isEmpty())
+                        busy << why;
+            if (!busy.isEmpty()) {
+                if (error)
+                    *error = busy.join(QStringLiteral("; ")) + QStringLiteral("; es wurde nichts verbucht.");
+                bookingTry().savedElsewhere = true;
+            }
             return false;
+        }
         QStringList busy;
         for (TDatenBank* t : {Artikel, Platten, Rest, Stangen})
             if (t)

@@ -1350,6 +1350,17 @@ QString TableNotAtRest(TDatenBank& table)
     return notAtRest(rest, QFileInfo(path).fileName());
 }
 
+QString TableBeingWritten(TDatenBank& table)
+{
+    if (table.DatabaseMode() || !table.Memory())
+        return {};
+    const QString path = table.DatPath();
+    const FileRest rest = restOf(path, atomicfile::identityOnDisk(path), true);
+    if (rest == FileRest::Writing || rest == FileRest::Fresh || rest == FileRest::Cut)
+        return notAtRest(rest, QFileInfo(path).fileName());
+    return {};
+}
+
 MasterTableWrite::MasterTableWrite() = default;
 MasterTableWrite::~MasterTableWrite() = default;
 MasterTableWrite::MasterTableWrite(MasterTableWrite&&) noexcept = default;

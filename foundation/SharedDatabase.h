@@ -297,6 +297,11 @@ void RestoreTableSnapshot(const MasterTableSnapshot& snapshot);
 // there and was not there when it was read, and one another program saved
 // whole and renamed into place since: that save is met at the switch).
 QString TableNotAtRest(TDatenBank& table);
+
+// Why the table's file, as it stands now, may still be written by another
+// program (held open for writing; or, where that cannot be seen, written a
+// moment ago or ending inside a line); empty otherwise.
+QString TableBeingWritten(TDatenBank& table);
 // How long a table written into without a program to be seen holding it
 // must have stood still to count as at rest, in milliseconds.
 inline constexpr int kTableRestMs = 200;

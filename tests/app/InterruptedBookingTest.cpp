@@ -61,13 +61,11 @@ protected:
         // The SQLite database lies in the shared folder, every user's to
         // read and write: a settings file every user may write names it.
         // A database server is taken only from a file no one but the
-        // running user, root and the data folder's owner may write: there
-        // the other user set the folder up and keeps its settings file (each
-        // user's run writes it at its end).
+        // running user and root may write (root: root's own only): there
+        // the administrator keeps the settings file, root's and 0644, as a
+        // workshop does (the other user's run leaves it as it is).
         const testsupport::OtherUser other;
         if (other.available() && GetParam() == Backend::Postgres) {
-            for (const QString& path : {home->path(), home->file("QUORIX.INI")})
-                EXPECT_EQ(::chown(QFile::encodeName(path).constData(), other.uid(), other.gid()), 0);
             EXPECT_TRUE(testsupport::chmodPath(home->file("QUORIX.INI"), 0644));
         }
         return home;
