@@ -66,22 +66,6 @@ FileState stateOf(const QString& path)
     return s;
 }
 
-// The folder's files and folders the group's to write (0664, setgid 2775),
-// owned by root.
-void givenToTheGroup(const QString& folder, unsigned gid)
-{
-    const auto give = [gid](const QString& path, mode_t mode) {
-        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 0, gid), 0) << path.toStdString();
-        EXPECT_TRUE(testsupport::chmodPath(path, mode)) << path.toStdString();
-    };
-    give(folder, 02775);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        give(path, it.fileInfo().isDir() ? 02775 : 0664);
-    }
-}
-
 class AdministratorsSettingsFile : public ::testing::TestWithParam<Backend> {
 protected:
     void TearDown() override
@@ -151,7 +135,7 @@ TEST_P(AdministratorsSettingsFile, AWorkersRunBesideItBooksEndsWithoutErrorAndLe
         ASSERT_NO_FATAL_FAILURE(prepare(home));
         if (IsSkipped())
             return;
-        givenToTheGroup(home.path(), worker.gid());
+        testsupport::givenToTheGroup(home.path(), worker.gid());
         const QString ini = home.file("QUORIX.INI");
         ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 0, c.groups ? worker.gid() : 0), 0);
         ASSERT_TRUE(testsupport::chmodPath(ini, c.mode));
@@ -195,7 +179,7 @@ protected:
         if (!worker.available())
             GTEST_SKIP() << worker.skipReason().toStdString();
         ASSERT_TRUE(home.copyFrom(testsupport::demoPath()));
-        givenToTheGroup(home.path(), worker.gid());
+        testsupport::givenToTheGroup(home.path(), worker.gid());
         ini = home.file("QUORIX.INI");
         ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 0, 0), 0);
         ASSERT_TRUE(testsupport::chmodPath(ini, 0644));

@@ -35,22 +35,6 @@ QString stateOf(const QString& path)
            QString::fromLatin1(bytes.toHex());
 }
 
-// The folder and everything in it root's and the group's to write (0664,
-// setgid 2775).
-void givenToTheGroup(const QString& folder, unsigned gid)
-{
-    const auto give = [gid](const QString& path, mode_t mode) {
-        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 0, gid), 0) << path.toStdString();
-        EXPECT_TRUE(testsupport::chmodPath(path, mode)) << path.toStdString();
-    };
-    give(folder, 02775);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        give(path, it.fileInfo().isDir() ? 02775 : 0664);
-    }
-}
-
 } // namespace
 
 namespace {
@@ -72,7 +56,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startOptimisedDemoOrder());
         ASSERT_TRUE(BookStock(false, true)) << seam->askedTexts().join('\n').toStdString();
         ASSERT_TRUE(home.writeFile("teile.csv", "alt\r\n"));
-        givenToTheGroup(home.path(), worker.gid());
+        testsupport::givenToTheGroup(home.path(), worker.gid());
         for (const char* name : {"Artikel.DAT", "Kueche.WOP", "teile.csv", "QUORIX.INI"})
             ASSERT_TRUE(testsupport::chmodPath(home.file(name), 0644));
         seam->clearAsked();

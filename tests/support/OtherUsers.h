@@ -18,4 +18,8 @@ namespace testsupport {
 // "-", then "w" or "-".
 QString rightsAs(const OtherUser& user, const QString& path);
 
+// The folder and everything in it root's, of group `gid` and the group's to
+// write: folders setgid 2775, files 0664 (a workshop's group folder).
+void givenToTheGroup(const QString& folder, unsigned gid);
+
 } // namespace testsupport
